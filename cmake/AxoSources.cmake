@@ -1,0 +1,18 @@
+# Collects the C++ sources of the given folders. Files ending in Win32.cpp build
+# only for Windows, files ending in Posix.cpp only elsewhere.
+function(axo_collect_sources out)
+    set(result)
+    foreach(dir IN LISTS ARGN)
+        file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+        foreach(source IN LISTS found)
+            if(source MATCHES "Win32\\.cpp$" AND NOT WIN32)
+                continue()
+            endif()
+            if(source MATCHES "Posix\\.cpp$" AND WIN32)
+                continue()
+            endif()
+            list(APPEND result ${source})
+        endforeach()
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,159 @@
+#include "TextConversion.h"
+
+#include "ThreadState.h"
+
+#include <cstring>
+
+namespace Platform {
+namespace {
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+void appendUtf16(WideString& out, char32_t code) {
+    if (code < 0x10000) {
+        out.push_back(static_cast<WCHAR>(code));
+    } else {
+        code -= 0x10000;
+        out.push_back(static_cast<WCHAR>(0xD800 + (code >> 10)));
+        out.push_back(static_cast<WCHAR>(0xDC00 + (code & 0x3FF)));
+    }
+}
+
+std::string wideToUtf8(const WCHAR* text, std::size_t length) {
+    std::string out;
+    out.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        char32_t unit = static_cast<char16_t>(text[i]);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length) {
+            char32_t low = static_cast<char16_t>(text[i + 1]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        if (unit >= 0xD800 && unit < 0xE000) {
+            unit = replacementCharacter;
+        }
+        appendUtf8(out, unit);
+    }
+    return out;
+}
+
+} // namespace
+
+WideString NarrowToWide(const char* text) {
+    if (text == nullptr) {
+        return {};
+    }
+    return NarrowToWide(std::string(text));
+}
+
+WideString NarrowToWide(const std::string& text) {
+    WideString out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        char32_t code = byte;
+        std::size_t extra = 0;
+        if (byte >= 0xF0 && byte < 0xF8) {
+            code = byte & 0x07;
+            extra = 3;
+        } else if (byte >= 0xE0) {
+            code = byte & 0x0F;
+            extra = byte < 0xF0 ? 2 : 0;
+        } else if (byte >= 0xC0) {
+            code = byte & 0x1F;
+            extra = 1;
+        }
+        bool valid = byte < 0x80 || extra > 0;
+        for (std::size_t k = 1; valid && k <= extra; ++k) {
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        if (!valid) {
+            // A byte that starts no valid sequence stands for itself (Latin-1).
+            appendUtf16(out, byte);
+            ++i;
+            continue;
+        }
+        appendUtf16(out, code);
+        i += 1 + extra;
+    }
+    return out;
+}
+
+std::size_t WideLength(const WCHAR* text) {
+    std::size_t length = 0;
+    while (text[length] != 0) {
+        ++length;
+    }
+    return length;
+}
+
+std::string WideToNarrow(const WCHAR* text) {
+    if (text == nullptr) {
+        return {};
+    }
+    return wideToUtf8(text, WideLength(text));
+}
+
+std::string WideToNarrow(const WideString& text) { return wideToUtf8(text.data(), text.size()); }
+
+#if defined(_WIN32)
+
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR narrow, int narrowSize,
+                        LPCCH defaultChar, LPBOOL usedDefaultChar) {
+    return ::WideCharToMultiByte(codePage, flags, wide, wideLength, narrow, narrowSize, defaultChar,
+                                 codePage == CP_UTF8 ? nullptr : usedDefaultChar);
+}
+
+#else
+
+int WideCharToMultiByte(UINT, DWORD, LPCWSTR wide, int wideLength, LPSTR narrow, int narrowSize, LPCCH,
+                        LPBOOL usedDefaultChar) {
+    if (wide == nullptr || wideLength == 0 || narrowSize < 0 || (narrow == nullptr && narrowSize != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (usedDefaultChar != nullptr) {
+        *usedDefaultChar = FALSE;
+    }
+    std::size_t length = wideLength < 0 ? WideLength(wide) + 1 : static_cast<std::size_t>(wideLength);
+    std::string converted = wideToUtf8(wide, length);
+    if (narrowSize == 0) {
+        return static_cast<int>(converted.size());
+    }
+    if (converted.size() > static_cast<std::size_t>(narrowSize)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(narrow, converted.data(), converted.size());
+    return static_cast<int>(converted.size());
+}
+
+#endif
+
+} // namespace Platform

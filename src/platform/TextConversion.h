@@ -1,0 +1,26 @@
+// Conversions between narrow (UTF-8) text and UTF-16, independent of the
+// process locale.
+#pragma once
+
+#include "Win32Types.h"
+
+#include <string>
+
+namespace Platform {
+
+using WideString = std::basic_string<WCHAR>;
+
+WideString NarrowToWide(const char* text);
+WideString NarrowToWide(const std::string& text);
+std::string WideToNarrow(const WCHAR* text);
+std::string WideToNarrow(const WideString& text);
+
+// Length in UTF-16 units of a terminated UTF-16 text.
+std::size_t WideLength(const WCHAR* text);
+
+// WideCharToMultiByte for CP_UTF8 (and CP_ACP, taken as UTF-8): the Win32
+// contract for sizes, -1 input lengths and ERROR_INSUFFICIENT_BUFFER.
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR narrow,
+                        int narrowSize, LPCCH defaultChar, LPBOOL usedDefaultChar);
+
+} // namespace Platform
