@@ -26,6 +26,36 @@ BOOL EmptyMachine::CloseHandle(HANDLE) {
     return FALSE;
 }
 
+HANDLE EmptyMachine::CreateFile2(LPCWSTR, DWORD, DWORD, DWORD, CREATEFILE2_EXTENDED_PARAMETERS*) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+
+namespace {
+// The one device information list of an empty machine; it never holds a device.
+int emptyDeviceList;
+} // namespace
+
+HDEVINFO EmptyMachine::SetupDiCreateDeviceInfoList(const GUID*, HWND) { return &emptyDeviceList; }
+
+HDEVINFO EmptyMachine::SetupDiGetClassDevsExW(const GUID*, LPCWSTR, HWND, DWORD, HDEVINFO existingSet, LPCWSTR,
+                                              PVOID) {
+    return existingSet != nullptr ? existingSet : &emptyDeviceList;
+}
+
+BOOL EmptyMachine::SetupDiEnumDeviceInfo(HDEVINFO, DWORD, SP_DEVINFO_DATA*) {
+    SetLastError(ERROR_NO_MORE_ITEMS);
+    return FALSE;
+}
+
+BOOL EmptyMachine::SetupDiGetDevicePropertyW(HDEVINFO, SP_DEVINFO_DATA*, const DEVPROPKEY*, DEVPROPTYPE*, PBYTE,
+                                             DWORD, PDWORD, DWORD) {
+    SetLastError(ERROR_NO_MORE_ITEMS);
+    return FALSE;
+}
+
+BOOL EmptyMachine::SetupDiDestroyDeviceInfoList(HDEVINFO) { return TRUE; }
+
 Machine& CurrentMachine() {
     Machine* machine = currentMachine.load();
     return machine != nullptr ? *machine : DefaultMachine();

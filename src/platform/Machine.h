@@ -20,6 +20,18 @@ public:
                                  LPVOID outBuffer, DWORD outSize, LPDWORD bytesReturned,
                                  OVERLAPPED* overlapped) = 0;
     virtual BOOL CloseHandle(HANDLE device) = 0;
+    virtual HANDLE CreateFile2(LPCWSTR path, DWORD access, DWORD share, DWORD disposition,
+                               CREATEFILE2_EXTENDED_PARAMETERS* parameters) = 0;
+
+    // Device tree, with the contracts of the setup-device functions of the same names.
+    virtual HDEVINFO SetupDiCreateDeviceInfoList(const GUID* setupClass, HWND parent) = 0;
+    virtual HDEVINFO SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR enumerator, HWND parent, DWORD flags,
+                                            HDEVINFO existingSet, LPCWSTR machineName, PVOID reserved) = 0;
+    virtual BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device) = 0;
+    virtual BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key,
+                                           DEVPROPTYPE* type, PBYTE buffer, DWORD size, PDWORD requiredSize,
+                                           DWORD flags) = 0;
+    virtual BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) = 0;
 };
 
 // A machine without devices: every open fails with ERROR_FILE_NOT_FOUND.
@@ -30,6 +42,16 @@ public:
     BOOL DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer,
                          DWORD outSize, LPDWORD bytesReturned, OVERLAPPED* overlapped) override;
     BOOL CloseHandle(HANDLE device) override;
+    HANDLE CreateFile2(LPCWSTR path, DWORD access, DWORD share, DWORD disposition,
+                       CREATEFILE2_EXTENDED_PARAMETERS* parameters) override;
+    // An empty device tree: lists can be made, and hold no device.
+    HDEVINFO SetupDiCreateDeviceInfoList(const GUID* setupClass, HWND parent) override;
+    HDEVINFO SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR enumerator, HWND parent, DWORD flags,
+                                    HDEVINFO existingSet, LPCWSTR machineName, PVOID reserved) override;
+    BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device) override;
+    BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key, DEVPROPTYPE* type,
+                                   PBYTE buffer, DWORD size, PDWORD requiredSize, DWORD flags) override;
+    BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) override;
 };
 
 // The machine the process starts with.

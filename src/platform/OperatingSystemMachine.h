@@ -12,6 +12,15 @@ public:
     BOOL DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer,
                          DWORD outSize, LPDWORD bytesReturned, OVERLAPPED* overlapped) override;
     BOOL CloseHandle(HANDLE device) override;
+    HANDLE CreateFile2(LPCWSTR path, DWORD access, DWORD share, DWORD disposition,
+                       CREATEFILE2_EXTENDED_PARAMETERS* parameters) override;
+    HDEVINFO SetupDiCreateDeviceInfoList(const GUID* setupClass, HWND parent) override;
+    HDEVINFO SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR enumerator, HWND parent, DWORD flags,
+                                    HDEVINFO existingSet, LPCWSTR machineName, PVOID reserved) override;
+    BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device) override;
+    BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key, DEVPROPTYPE* type,
+                                   PBYTE buffer, DWORD size, PDWORD requiredSize, DWORD flags) override;
+    BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) override;
 };
 
 } // namespace Platform

@@ -15,6 +15,33 @@ BOOL OperatingSystemMachine::DeviceIoControl(HANDLE device, DWORD controlCode, L
 
 BOOL OperatingSystemMachine::CloseHandle(HANDLE device) { return ::CloseHandle(device); }
 
+HANDLE OperatingSystemMachine::CreateFile2(LPCWSTR path, DWORD access, DWORD share, DWORD disposition,
+                                           CREATEFILE2_EXTENDED_PARAMETERS* parameters) {
+    return ::CreateFile2(path, access, share, disposition, parameters);
+}
+
+HDEVINFO OperatingSystemMachine::SetupDiCreateDeviceInfoList(const GUID* setupClass, HWND parent) {
+    return ::SetupDiCreateDeviceInfoList(setupClass, parent);
+}
+
+HDEVINFO OperatingSystemMachine::SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR enumerator, HWND parent,
+                                                        DWORD flags, HDEVINFO existingSet, LPCWSTR machineName,
+                                                        PVOID reserved) {
+    return ::SetupDiGetClassDevsExW(setupClass, enumerator, parent, flags, existingSet, machineName, reserved);
+}
+
+BOOL OperatingSystemMachine::SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device) {
+    return ::SetupDiEnumDeviceInfo(set, index, device);
+}
+
+BOOL OperatingSystemMachine::SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device,
+                                                       const DEVPROPKEY* key, DEVPROPTYPE* type, PBYTE buffer,
+                                                       DWORD size, PDWORD requiredSize, DWORD flags) {
+    return ::SetupDiGetDevicePropertyW(set, device, key, type, buffer, size, requiredSize, flags);
+}
+
+BOOL OperatingSystemMachine::SetupDiDestroyDeviceInfoList(HDEVINFO set) { return ::SetupDiDestroyDeviceInfoList(set); }
+
 Machine& DefaultMachine() {
     static OperatingSystemMachine machine;
     return machine;

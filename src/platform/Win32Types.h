@@ -15,6 +15,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <setupapi.h>
+#include <devpropdef.h>
+#include <cfgmgr32.h>
 
 // UTF-16 literal of the platform's WCHAR type.
 #define AXO_W(s) L##s
@@ -88,11 +91,47 @@ struct SECURITY_ATTRIBUTES {
 };
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
+struct CREATEFILE2_EXTENDED_PARAMETERS {
+    DWORD dwSize;
+    DWORD dwFileAttributes;
+    DWORD dwFileFlags;
+    DWORD dwSecurityQosFlags;
+    LPSECURITY_ATTRIBUTES lpSecurityAttributes;
+    HANDLE hTemplateFile;
+};
+
 // Recursive critical section; the platform layer owns what the pointer refers to.
 struct CRITICAL_SECTION {
     void* impl;
 };
 using LPCRITICAL_SECTION = CRITICAL_SECTION*;
+
+// Setup-device interface
+using HDEVINFO = void*;
+using HWND = void*;
+using DEVPROPTYPE = ULONG;
+using DEVPROPID = ULONG;
+
+struct DEVPROPKEY {
+    GUID fmtid;
+    DEVPROPID pid;
+};
+
+struct SP_DEVINFO_DATA {
+    DWORD cbSize;
+    GUID ClassGuid;
+    DWORD DevInst;
+    ULONG_PTR Reserved;
+};
+using PSP_DEVINFO_DATA = SP_DEVINFO_DATA*;
+
+constexpr DWORD DIGCF_DEFAULT = 0x00000001u;
+constexpr DWORD DIGCF_PRESENT = 0x00000002u;
+constexpr DWORD DIGCF_ALLCLASSES = 0x00000004u;
+constexpr DWORD DIGCF_PROFILE = 0x00000008u;
+constexpr DWORD DIGCF_DEVICEINTERFACE = 0x00000010u;
+constexpr DEVPROPTYPE DEVPROP_TYPE_STRING = 0x00000012u;
+constexpr DEVPROPTYPE DEVPROP_TYPE_STRING_LIST = 0x00002012u;
 
 // Waits
 constexpr DWORD INFINITE = 0xFFFFFFFFu;

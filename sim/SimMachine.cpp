@@ -1,0 +1,412 @@
+#include "SimMachine.h"
+
+#include "platform/DeviceProperties.h"
+#include "platform/ThreadState.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace Sim {
+
+IoReply Violation(std::string what, DWORD lastError) {
+    IoReply reply;
+    reply.succeeded = false;
+    reply.lastError = lastError;
+    reply.violation = std::move(what);
+    return reply;
+}
+
+bool Latch::WaitUntilHeld(std::uint32_t watchdogMilliseconds) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, std::chrono::milliseconds(watchdogMilliseconds), [&] { return held_ > 0; });
+}
+
+void Latch::Release() {
+    std::lock_guard<std::mutex> guard(lock_);
+    released_ = true;
+    changed_.notify_all();
+}
+
+unsigned Latch::Held() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return held_;
+}
+
+void Latch::hold() {
+    std::unique_lock<std::mutex> guard(lock_);
+    ++held_;
+    changed_.notify_all();
+    // Bounded so that a test that forgets to release fails instead of hanging.
+    changed_.wait_for(guard, std::chrono::seconds(30), [&] { return released_; });
+}
+
+SimMachine::SimMachine() = default;
+
+SimMachine::~SimMachine() {
+    for (DeviceInfoList* list : deviceLists_) {
+        delete list;
+    }
+}
+
+void SimMachine::AddDevice(const std::string& path, std::shared_ptr<SimDevice> device) {
+    std::lock_guard<std::mutex> guard(lock_);
+    devices_[path] = std::move(device);
+}
+
+std::size_t SimMachine::AddDeviceNode(DeviceNode node) {
+    std::lock_guard<std::mutex> guard(lock_);
+    nodes_.push_back(std::move(node));
+    return nodes_.size() - 1;
+}
+
+DeviceNode& SimMachine::Node(std::size_t index) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return nodes_.at(index);
+}
+
+std::size_t SimMachine::NodeCount() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return nodes_.size();
+}
+
+std::shared_ptr<SimDevice> SimMachine::deviceAt(const std::string& path) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = devices_.find(path);
+    return found == devices_.end() ? nullptr : found->second;
+}
+
+void SimMachine::InjectFault(Fault fault) {
+    std::lock_guard<std::mutex> guard(lock_);
+    faults_.push_back(std::move(fault));
+}
+
+void SimMachine::ClearFaults() {
+    std::lock_guard<std::mutex> guard(lock_);
+    faults_.clear();
+}
+
+void SimMachine::FailOpen(const std::string& path, DWORD win32Error) {
+    std::lock_guard<std::mutex> guard(lock_);
+    failingOpens_[path] = win32Error;
+}
+
+std::shared_ptr<Latch> SimMachine::HoldRequests(const std::string& kind, unsigned call) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto latch = std::make_shared<Latch>();
+    latches_.push_back({kind, call, latch});
+    return latch;
+}
+
+void SimMachine::SetLatency(const std::string& kind, std::uint32_t microseconds) {
+    std::lock_guard<std::mutex> guard(lock_);
+    latency_[kind] = microseconds;
+}
+
+std::vector<LoggedRequest> SimMachine::Log() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return log_;
+}
+
+std::vector<LoggedRequest> SimMachine::LogOf(const std::string& kind) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<LoggedRequest> found;
+    for (const LoggedRequest& request : log_) {
+        if (request.kind == kind) {
+            found.push_back(request);
+        }
+    }
+    return found;
+}
+
+std::size_t SimMachine::CountOf(const std::string& kind) const { return LogOf(kind).size(); }
+
+void SimMachine::ClearLog() {
+    std::lock_guard<std::mutex> guard(lock_);
+    log_.clear();
+}
+
+std::vector<std::string> SimMachine::Violations() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return violations_;
+}
+
+unsigned SimMachine::OpenHandles(const std::string& path) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = openHandles_.find(path);
+    return found == openHandles_.end() ? 0 : found->second;
+}
+
+unsigned SimMachine::OpenCount(const std::string& path) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = openCounts_.find(path);
+    return found == openCounts_.end() ? 0 : found->second;
+}
+
+unsigned SimMachine::MaxConcurrentRequests(const std::string& path) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = maxInDriver_.find(path);
+    return found == maxInDriver_.end() ? 0 : found->second;
+}
+
+std::size_t SimMachine::LiveDeviceInfoLists() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return deviceLists_.size();
+}
+
+HANDLE SimMachine::open(const std::string& path) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto failing = failingOpens_.find(path);
+    if (failing != failingOpens_.end()) {
+        Platform::SetLastError(failing->second);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto found = devices_.find(path);
+    if (found == devices_.end()) {
+        Platform::SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto handle = reinterpret_cast<HANDLE>(nextHandle_);
+    nextHandle_ += 8;
+    handles_[handle] = {path, found->second};
+    openHandles_[path]++;
+    openCounts_[path]++;
+    Platform::SetLastError(ERROR_SUCCESS);
+    return handle;
+}
+
+HANDLE SimMachine::CreateFileA(LPCSTR path, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, DWORD, HANDLE) {
+    if (path == nullptr) {
+        Platform::SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    return open(path);
+}
+
+HANDLE SimMachine::CreateFile2(LPCWSTR path, DWORD, DWORD, DWORD, CREATEFILE2_EXTENDED_PARAMETERS*) {
+    if (path == nullptr) {
+        Platform::SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    return open(Platform::WideToNarrow(path));
+}
+
+BOOL SimMachine::CloseHandle(HANDLE device) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = handles_.find(device);
+    if (found == handles_.end()) {
+        Platform::SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    openHandles_[found->second.path]--;
+    handles_.erase(found);
+    return TRUE;
+}
+
+std::optional<Fault> SimMachine::faultFor(const std::string& kind, unsigned call) const {
+    for (const Fault& fault : faults_) {
+        if ((fault.kind == kind || fault.kind == "*") && (fault.call == 0 || fault.call == call)) {
+            return fault;
+        }
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<Latch> SimMachine::latchFor(const std::string& kind, unsigned call) const {
+    for (const HeldLatch& held : latches_) {
+        if (held.kind == kind && (held.call == 0 || held.call == call)) {
+            return held.latch;
+        }
+    }
+    return nullptr;
+}
+
+BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer,
+                                 DWORD outSize, LPDWORD bytesReturned, OVERLAPPED*) {
+    IoRequest request;
+    request.ioControlCode = controlCode;
+    request.input = static_cast<const std::uint8_t*>(inBuffer);
+    request.inputSize = inBuffer == nullptr ? 0 : inSize;
+    request.output = static_cast<std::uint8_t*>(outBuffer);
+    request.outputSize = outBuffer == nullptr ? 0 : outSize;
+    request.threadId = Platform::GetCurrentThreadId();
+
+    std::shared_ptr<SimDevice> target;
+    std::string kind;
+    unsigned call = 0;
+    std::optional<Fault> fault;
+    std::shared_ptr<Latch> latch;
+    std::uint32_t latency = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = handles_.find(device);
+        if (found == handles_.end()) {
+            Platform::SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        request.path = found->second.path;
+        target = found->second.device;
+        kind = target->Classify(request);
+        call = ++callCounts_[kind];
+        log_.push_back({request.path, kind, controlCode, target->Redact(request), request.outputSize,
+                        request.threadId});
+        fault = faultFor(kind, call);
+        latch = latchFor(kind, call);
+        auto delay = latency_.find(kind);
+        latency = delay == latency_.end() ? 0 : delay->second;
+        unsigned inside = ++inDriver_[request.path];
+        if (inside > maxInDriver_[request.path]) {
+            maxInDriver_[request.path] = inside;
+        }
+    }
+
+    IoReply reply;
+    if (fault && fault->win32Error) {
+        reply.succeeded = false;
+        reply.lastError = *fault->win32Error;
+    } else {
+        if (latch) {
+            latch->hold();
+        }
+        if (latency > 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(latency));
+        }
+        reply = target->Control(request);
+        if (fault && fault->alterReply) {
+            fault->alterReply(request.output, request.outputSize, reply);
+        }
+    }
+
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        inDriver_[request.path]--;
+        if (!reply.violation.empty()) {
+            violations_.push_back(kind + ": " + reply.violation);
+        }
+    }
+    if (bytesReturned != nullptr) {
+        *bytesReturned = reply.bytesReturned;
+    }
+    if (!reply.succeeded) {
+        Platform::SetLastError(reply.lastError);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HDEVINFO SimMachine::SetupDiCreateDeviceInfoList(const GUID*, HWND) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* list = new DeviceInfoList;
+    deviceLists_.insert(list);
+    return list;
+}
+
+HDEVINFO SimMachine::SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR, HWND, DWORD flags, HDEVINFO existingSet,
+                                            LPCWSTR, PVOID) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* list = static_cast<DeviceInfoList*>(existingSet);
+    if (list == nullptr) {
+        list = new DeviceInfoList;
+        deviceLists_.insert(list);
+    } else if (deviceLists_.count(list) == 0) {
+        Platform::SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_HANDLE_VALUE;
+    }
+    for (std::size_t index = 0; index < nodes_.size(); ++index) {
+        const DeviceNode& node = nodes_[index];
+        bool classMatches = setupClass == nullptr || std::memcmp(&node.setupClass, setupClass, sizeof(GUID)) == 0;
+        bool presenceMatches = (flags & DIGCF_PRESENT) == 0 || node.present;
+        if (classMatches && presenceMatches) {
+            list->nodes.push_back(index);
+        }
+    }
+    return list;
+}
+
+BOOL SimMachine::SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* list = static_cast<DeviceInfoList*>(set);
+    if (deviceLists_.count(list) == 0 || device == nullptr || device->cbSize != sizeof(SP_DEVINFO_DATA)) {
+        Platform::SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (index >= list->nodes.size()) {
+        Platform::SetLastError(ERROR_NO_MORE_ITEMS);
+        return FALSE;
+    }
+    std::size_t node = list->nodes[index];
+    device->ClassGuid = nodes_[node].setupClass;
+    device->DevInst = static_cast<DWORD>(node + 1);
+    device->Reserved = 0;
+    return TRUE;
+}
+
+BOOL SimMachine::SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key,
+                                           DEVPROPTYPE* type, PBYTE buffer, DWORD size, PDWORD requiredSize,
+                                           DWORD flags) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* list = static_cast<DeviceInfoList*>(set);
+    if (deviceLists_.count(list) == 0 || device == nullptr || key == nullptr || type == nullptr || flags != 0 ||
+        device->DevInst == 0 || device->DevInst > nodes_.size() || (buffer == nullptr && size != 0)) {
+        Platform::SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const DeviceNode& node = nodes_[device->DevInst - 1];
+    if (std::memcmp(&key->fmtid, &Platform::DevicePropertySet, sizeof(GUID)) != 0 ||
+        node.failingProperties.count(key->pid) != 0) {
+        Platform::SetLastError(ERROR_NOT_FOUND);
+        return FALSE;
+    }
+    Platform::WideString value;
+    DEVPROPTYPE valueType = DEVPROP_TYPE_STRING;
+    switch (key->pid) {
+    case 2:
+        value = node.description;
+        break;
+    case 3:
+        // A multi-string: each identifier terminated, then an empty one.
+        for (const Platform::WideString& id : node.hardwareIds) {
+            value += id;
+            value.push_back(0);
+        }
+        valueType = DEVPROP_TYPE_STRING_LIST;
+        break;
+    case 6:
+        value = node.service;
+        break;
+    case 13:
+        value = node.manufacturer;
+        break;
+    case 16:
+        value = node.physicalObjectName;
+        break;
+    default:
+        Platform::SetLastError(ERROR_NOT_FOUND);
+        return FALSE;
+    }
+    value.push_back(0);
+    auto bytes = static_cast<DWORD>(value.size() * sizeof(WCHAR));
+    if (requiredSize != nullptr) {
+        *requiredSize = bytes;
+    }
+    *type = valueType;
+    if (size < bytes) {
+        Platform::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(buffer, value.data(), bytes);
+    return TRUE;
+}
+
+BOOL SimMachine::SetupDiDestroyDeviceInfoList(HDEVINFO set) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* list = static_cast<DeviceInfoList*>(set);
+    if (deviceLists_.erase(list) == 0) {
+        Platform::SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    delete list;
+    return TRUE;
+}
+
+} // namespace Sim

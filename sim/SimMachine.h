@@ -1,0 +1,171 @@
+// The simulated machine: devices by path, a device tree of setup classes, a log
+// of every request, fault injection, latches and per-request latency.
+#pragma once
+
+#include "SimDevice.h"
+#include "platform/Machine.h"
+#include "platform/TextConversion.h"
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Sim {
+
+struct DeviceNode {
+    GUID setupClass{};
+    bool present = true;
+    std::vector<Platform::WideString> hardwareIds;
+    Platform::WideString physicalObjectName; // such as \Device\RaidPort0
+    Platform::WideString manufacturer;
+    Platform::WideString service;
+    Platform::WideString description;
+    // Property ids (of the device property set) whose read fails.
+    std::set<DEVPROPID> failingProperties;
+};
+
+struct LoggedRequest {
+    std::string path;
+    std::string kind;
+    DWORD ioControlCode = 0;
+    std::vector<std::uint8_t> input; // redacted by the device
+    DWORD outputSize = 0;
+    DWORD threadId = 0;
+};
+
+// What a fault does to a request of its kind.
+struct Fault {
+    std::string kind;  // as the device classifies requests; "*" for any
+    unsigned call = 0; // 1-based call number of that kind; 0 for every call
+    // Fail the send with this last error without reaching the driver (0 is allowed).
+    std::optional<DWORD> win32Error;
+    // Alter the driver's reply (output buffer, its size, the reply).
+    std::function<void(std::uint8_t* output, DWORD outputSize, IoReply& reply)> alterReply;
+};
+
+// Holds requests of one kind inside the driver until the test releases them.
+class Latch {
+public:
+    // Waits (up to the watchdog) until a request is held; false if none came.
+    bool WaitUntilHeld(std::uint32_t watchdogMilliseconds = 20000);
+    void Release();
+    unsigned Held() const;
+
+private:
+    friend class SimMachine;
+    void hold();
+
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    unsigned held_ = 0;
+    bool released_ = false;
+};
+
+class SimMachine : public Platform::Machine {
+public:
+    SimMachine();
+    ~SimMachine() override;
+
+    // Building
+    void AddDevice(const std::string& path, std::shared_ptr<SimDevice> device);
+    // Adds a node to the device tree; returns its index.
+    std::size_t AddDeviceNode(DeviceNode node);
+    DeviceNode& Node(std::size_t index);
+    std::size_t NodeCount() const;
+    template <typename T> std::shared_ptr<T> DeviceAt(const std::string& path) const {
+        return std::dynamic_pointer_cast<T>(deviceAt(path));
+    }
+
+    // Faults, latches, latency
+    void InjectFault(Fault fault);
+    void ClearFaults();
+    void FailOpen(const std::string& path, DWORD win32Error);
+    std::shared_ptr<Latch> HoldRequests(const std::string& kind, unsigned call = 0);
+    void SetLatency(const std::string& kind, std::uint32_t microseconds);
+
+    // Observation
+    std::vector<LoggedRequest> Log() const;
+    std::vector<LoggedRequest> LogOf(const std::string& kind) const;
+    std::size_t CountOf(const std::string& kind) const;
+    void ClearLog();
+    std::vector<std::string> Violations() const;
+    unsigned OpenHandles(const std::string& path) const;
+    unsigned OpenCount(const std::string& path) const;
+    // The most requests that were inside one device's driver at once.
+    unsigned MaxConcurrentRequests(const std::string& path) const;
+    // Device information lists made and not yet destroyed.
+    std::size_t LiveDeviceInfoLists() const;
+
+    // Machine
+    HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                       DWORD flags, HANDLE templateFile) override;
+    HANDLE CreateFile2(LPCWSTR path, DWORD access, DWORD share, DWORD disposition,
+                       CREATEFILE2_EXTENDED_PARAMETERS* parameters) override;
+    BOOL DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer,
+                         DWORD outSize, LPDWORD bytesReturned, OVERLAPPED* overlapped) override;
+    BOOL CloseHandle(HANDLE device) override;
+    HDEVINFO SetupDiCreateDeviceInfoList(const GUID* setupClass, HWND parent) override;
+    HDEVINFO SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR enumerator, HWND parent, DWORD flags,
+                                    HDEVINFO existingSet, LPCWSTR machineName, PVOID reserved) override;
+    BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device) override;
+    BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key, DEVPROPTYPE* type,
+                                   PBYTE buffer, DWORD size, PDWORD requiredSize, DWORD flags) override;
+    BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) override;
+
+private:
+    struct OpenDevice {
+        std::string path;
+        std::shared_ptr<SimDevice> device;
+    };
+    struct DeviceInfoList {
+        std::vector<std::size_t> nodes;
+    };
+    struct HeldLatch {
+        std::string kind;
+        unsigned call;
+        std::shared_ptr<Latch> latch;
+    };
+
+    std::shared_ptr<SimDevice> deviceAt(const std::string& path) const;
+    HANDLE open(const std::string& path);
+    std::optional<Fault> faultFor(const std::string& kind, unsigned call) const;
+    std::shared_ptr<Latch> latchFor(const std::string& kind, unsigned call) const;
+
+    mutable std::mutex lock_;
+    std::map<std::string, std::shared_ptr<SimDevice>> devices_;
+    std::map<std::string, DWORD> failingOpens_;
+    std::map<HANDLE, OpenDevice> handles_;
+    std::uintptr_t nextHandle_ = 0x5000;
+    std::map<std::string, unsigned> openHandles_;
+    std::map<std::string, unsigned> openCounts_;
+    std::map<std::string, unsigned> inDriver_;
+    std::map<std::string, unsigned> maxInDriver_;
+    std::vector<DeviceNode> nodes_;
+    std::set<DeviceInfoList*> deviceLists_;
+    std::vector<Fault> faults_;
+    std::vector<HeldLatch> latches_;
+    std::map<std::string, std::uint32_t> latency_;
+    std::map<std::string, unsigned> callCounts_;
+    std::vector<LoggedRequest> log_;
+    std::vector<std::string> violations_;
+};
+
+// Installs a simulated machine for the life of the object.
+class ScopedMachine {
+public:
+    explicit ScopedMachine(SimMachine& machine) : previous_(Platform::InstallMachine(&machine)) {}
+    ~ScopedMachine() { Platform::InstallMachine(previous_); }
+    ScopedMachine(const ScopedMachine&) = delete;
+    ScopedMachine& operator=(const ScopedMachine&) = delete;
+
+private:
+    Platform::Machine* previous_;
+};
+
+} // namespace Sim
