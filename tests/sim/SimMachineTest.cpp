@@ -1,0 +1,155 @@
+#include "platform/DeviceProperties.h"
+#include "platform/SetupDevices.h"
+#include "platform/ThreadState.h"
+#include "sim/ControllerDevice.h"
+#include "sim/SimMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// Answers every request with its control code in the first four bytes.
+class EchoHandler : public Sim::DriverHandler {
+public:
+    std::string Classify(const Sim::IoRequest& request) const override {
+        return request.ioControlCode == 0x1234 ? "echo" : "";
+    }
+    Sim::IoReply Handle(const Sim::IoRequest& request) override {
+        Sim::IoReply reply;
+        if (request.outputSize < 4) {
+            return Sim::Violation("output smaller than 4 bytes");
+        }
+        std::memcpy(request.output, &request.ioControlCode, 4);
+        reply.bytesReturned = 4;
+        return reply;
+    }
+};
+
+class SimMachineTest : public testing::Test {
+protected:
+    SimMachineTest() : scoped_(machine_) {
+        auto device = std::make_shared<Sim::ControllerDevice>();
+        device->AddHandler(std::make_shared<EchoHandler>());
+        machine_.AddDevice(path_, device);
+    }
+
+    HANDLE open() { return Platform::CreateFile2(AXO_W("\\\\?\\Global\\GlobalRoot\\Device\\Sim0"), 0, 0, OPEN_EXISTING, nullptr); }
+
+    BOOL send(HANDLE device, DWORD code, DWORD outSize = 8) {
+        std::uint8_t output[8] = {};
+        DWORD returned = 0;
+        return Platform::DeviceIoControl(device, code, nullptr, 0, output, outSize, &returned, nullptr);
+    }
+
+    Sim::SimMachine machine_;
+    Sim::ScopedMachine scoped_;
+    std::string path_ = "\\\\?\\Global\\GlobalRoot\\Device\\Sim0";
+};
+
+TEST_F(SimMachineTest, OpensByPathAndCountsHandles) {
+    HANDLE device = open();
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(machine_.OpenHandles(path_), 1u);
+    EXPECT_TRUE(Platform::CloseDevice(device));
+    EXPECT_EQ(machine_.OpenHandles(path_), 0u);
+    EXPECT_EQ(machine_.OpenCount(path_), 1u);
+    EXPECT_FALSE(Platform::CloseDevice(device));
+    EXPECT_EQ(Platform::GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(SimMachineTest, UnknownPathAndFailingOpen) {
+    EXPECT_EQ(Platform::CreateFile2(AXO_W("\\\\.\\Nothing"), 0, 0, OPEN_EXISTING, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Platform::GetLastError(), ERROR_FILE_NOT_FOUND);
+    machine_.FailOpen(path_, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(open(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Platform::GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(SimMachineTest, LogsClassifiesAndReportsViolations) {
+    HANDLE device = open();
+    EXPECT_TRUE(send(device, 0x1234));
+    EXPECT_FALSE(send(device, 0x1234, 2));
+    EXPECT_FALSE(send(device, 0x9999));
+    EXPECT_EQ(Platform::GetLastError(), ERROR_INVALID_FUNCTION);
+    EXPECT_EQ(machine_.CountOf("echo"), 2u);
+    EXPECT_EQ(machine_.CountOf("unknown"), 1u);
+    ASSERT_EQ(machine_.Violations().size(), 2u);
+    EXPECT_EQ(machine_.Violations()[0], "echo: output smaller than 4 bytes");
+    Platform::CloseDevice(device);
+}
+
+TEST_F(SimMachineTest, FaultsApplyByKindAndCallNumber) {
+    machine_.InjectFault({"echo", 2, DWORD{ERROR_BUSY}, nullptr});
+    machine_.InjectFault({"echo", 3, std::nullopt, [](std::uint8_t*, DWORD outSize, Sim::IoReply& reply) {
+                              reply.bytesReturned = outSize + 1;
+                          }});
+    HANDLE device = open();
+    EXPECT_TRUE(send(device, 0x1234));
+    EXPECT_FALSE(send(device, 0x1234));
+    EXPECT_EQ(Platform::GetLastError(), ERROR_BUSY);
+    std::uint8_t output[8];
+    DWORD returned = 0;
+    EXPECT_TRUE(Platform::DeviceIoControl(device, 0x1234, nullptr, 0, output, 8, &returned, nullptr));
+    EXPECT_EQ(returned, 9u);
+    EXPECT_TRUE(send(device, 0x1234));
+    Platform::CloseDevice(device);
+}
+
+TEST_F(SimMachineTest, LatchHoldsARequestInsideTheDriver) {
+    auto latch = machine_.HoldRequests("echo", 1);
+    HANDLE device = open();
+    BOOL firstResult = FALSE;
+    std::thread first([&] { firstResult = send(device, 0x1234); });
+    ASSERT_TRUE(latch->WaitUntilHeld());
+    EXPECT_TRUE(send(device, 0x1234)) << "the second call is not held";
+    EXPECT_EQ(machine_.MaxConcurrentRequests(path_), 2u);
+    latch->Release();
+    first.join();
+    EXPECT_TRUE(firstResult);
+    Platform::CloseDevice(device);
+}
+
+TEST_F(SimMachineTest, DeviceTreeListsPresentDevicesOfTheClassWithTheirProperties) {
+    Sim::DeviceNode adapter;
+    adapter.setupClass = Platform::ScsiAdapterSetupClass;
+    adapter.hardwareIds = {AXO_W("PCI\\VEN_1F5A&DEV_2822"), AXO_W("PCI\\VEN_1F5A")};
+    adapter.physicalObjectName = AXO_W("\\Device\\Sim0");
+    machine_.AddDeviceNode(adapter);
+    Sim::DeviceNode absent = adapter;
+    absent.present = false;
+    machine_.AddDeviceNode(absent);
+    Sim::DeviceNode otherClass = adapter;
+    otherClass.setupClass = Platform::DevicePropertySet;
+    machine_.AddDeviceNode(otherClass);
+
+    HDEVINFO list = Platform::SetupDiCreateDeviceInfoList(nullptr, nullptr);
+    ASSERT_EQ(Platform::SetupDiGetClassDevsExW(&Platform::ScsiAdapterSetupClass, nullptr, nullptr, DIGCF_PRESENT,
+                                               list, nullptr, nullptr),
+              list);
+    SP_DEVINFO_DATA info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(Platform::SetupDiEnumDeviceInfo(list, 0, &info));
+    EXPECT_FALSE(Platform::SetupDiEnumDeviceInfo(list, 1, &info));
+    EXPECT_EQ(Platform::GetLastError(), ERROR_NO_MORE_ITEMS);
+
+    ASSERT_TRUE(Platform::SetupDiEnumDeviceInfo(list, 0, &info));
+    WCHAR buffer[64];
+    DEVPROPTYPE type = 0;
+    DWORD required = 0;
+    ASSERT_TRUE(Platform::SetupDiGetDevicePropertyW(list, &info, &Platform::DevicePropertyHardwareIds, &type,
+                                                    reinterpret_cast<PBYTE>(buffer), sizeof buffer, &required, 0));
+    EXPECT_EQ(type, DEVPROP_TYPE_STRING_LIST);
+    EXPECT_EQ(Platform::WideString(buffer), Platform::WideString(AXO_W("PCI\\VEN_1F5A&DEV_2822")));
+    EXPECT_EQ(required, (21u + 1 + 12 + 1 + 1) * sizeof(WCHAR)) << "both identifiers terminated, then an empty one";
+    EXPECT_FALSE(Platform::SetupDiGetDevicePropertyW(list, &info, &Platform::DevicePropertyPhysicalObjectName,
+                                                     &type, reinterpret_cast<PBYTE>(buffer), 4, &required, 0));
+    EXPECT_EQ(Platform::GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(machine_.LiveDeviceInfoLists(), 1u);
+    EXPECT_TRUE(Platform::SetupDiDestroyDeviceInfoList(list));
+    EXPECT_EQ(machine_.LiveDeviceInfoLists(), 0u);
+}
+
+} // namespace
