@@ -29,9 +29,14 @@ DWORD VirtualClock::Wait(HANDLE object, DWORD milliseconds) {
         return result;
     }
     bool blocking;
+    std::function<void(HANDLE, DWORD)> hook;
     {
         std::lock_guard<std::mutex> guard(lock_);
         blocking = blockingWaits_;
+        hook = waitHook_;
+    }
+    if (hook) {
+        hook(object, milliseconds);
     }
     if (milliseconds == INFINITE || blocking) {
         result = watchedWait(object);
@@ -98,6 +103,11 @@ void VirtualClock::SetWatchdogHandler(std::function<void()> handler) {
 void VirtualClock::SetSleepHook(std::function<void(DWORD)> hook) {
     std::lock_guard<std::mutex> guard(lock_);
     sleepHook_ = std::move(hook);
+}
+
+void VirtualClock::SetWaitHook(std::function<void(HANDLE, DWORD)> hook) {
+    std::lock_guard<std::mutex> guard(lock_);
+    waitHook_ = std::move(hook);
 }
 
 ScopedVirtualClock::ScopedVirtualClock(std::uint32_t watchdogMilliseconds)

@@ -35,6 +35,9 @@ public:
 
     // Runs before each recorded sleep; lets a test change the world between tries.
     void SetSleepHook(std::function<void(DWORD)> hook);
+    // Runs when a wait finds its object not signalled, before it blocks or times
+    // out; lets a test see that a thread has reached a wait.
+    void SetWaitHook(std::function<void(HANDLE, DWORD)> hook);
 
 private:
     DWORD watchedWait(HANDLE object);
@@ -47,6 +50,7 @@ private:
     bool blockingWaits_ = false;
     std::function<void()> watchdogHandler_;
     std::function<void(DWORD)> sleepHook_;
+    std::function<void(HANDLE, DWORD)> waitHook_;
 };
 
 // Installs a virtual clock for the life of the object.

@@ -1,0 +1,115 @@
+// Installs a simulated machine and prints what the library finds on it: the
+// device table with each entry's kind, path and lock event, and the versions of
+// each controller's driver and option ROM as its controller dictionary gives them.
+//
+//   axodata-demo [workstation | server | empty | crowded]     (server by default)
+
+#include "api/ControllerList.h"
+#include "locator/CDeviceLocatorControllerDictionary.h"
+#include "locator/DeviceLocator.h"
+#include "platform/ByteOrder.h"
+#include "sim/Presets.h"
+#include "sim/SimMachine.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const char* kindName(DWORD kind) {
+    switch (kind) {
+    case DEVICE_KIND_SATA_RAID:
+        return "SATA RAID";
+    case DEVICE_KIND_NVME_RAID:
+        return "NVMe RAID";
+    case DEVICE_KIND_HOX:
+        return "spanning virtual RAID";
+    default:
+        return "unknown";
+    }
+}
+
+const char* controllerName(std::uint16_t deviceId) {
+    for (const ControllerListEntry& entry : ControllerList) {
+        if (entry.deviceId == 0) {
+            break;
+        }
+        if (entry.deviceId == deviceId) {
+            return entry.name;
+        }
+    }
+    return "Unknown Controller";
+}
+
+// A 38-byte version record keeps its four version words at bytes 6 to 13.
+std::string versionText(const BYTE* record, DWORD size) {
+    if (record == nullptr || size < 14) {
+        return "none";
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", Platform::ReadLe16(record + 6),
+                  Platform::ReadLe16(record + 8), Platform::ReadLe16(record + 10),
+                  Platform::ReadLe16(record + 12));
+    return text;
+}
+
+void printEntry(int index, const DeviceLocatorEntry* entry) {
+    std::printf("  [%d] %s\n", index, kindName(entry->kind));
+    std::printf("      path (as kept)  %s\n", entry->path);
+    std::printf("      lock event      %s\n", DeviceLocator::EventNameOf(entry));
+
+    // The entry's address as the device: the request waits for the entry's event.
+    CDeviceLocatorControllerDictionary dictionary(const_cast<DeviceLocatorEntry*>(entry));
+    CConsolidatedError error;
+    dictionary.Invoke(error);
+    if (CConsolidatedError::IsError(error)) {
+        std::printf("      controller dictionary: %s\n", error.ErrorMessageText().c_str());
+        return;
+    }
+    DWORD size = 0;
+    const BYTE* pci = dictionary.GetPciConfiguration(&size);
+    if (pci != nullptr && size >= 4) {
+        std::uint16_t deviceId = Platform::ReadLe16(pci + 2);
+        std::printf("      PCI             %04X:%04X  %s\n", Platform::ReadLe16(pci), deviceId,
+                    entry->kind == DEVICE_KIND_HOX ? "Quarn(R) Spanning Virtual RAID Domain"
+                                                   : controllerName(deviceId));
+    }
+    const BYTE* driver = dictionary.GetDriverVersion(&size);
+    std::printf("      driver          %s\n", versionText(driver, size).c_str());
+    const BYTE* optionRom = dictionary.GetOromVersion(&size);
+    std::printf("      option ROM      %s\n", versionText(optionRom, size).c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string preset = argc > 1 ? argv[1] : "server";
+    Sim::SimMachine machine;
+    if (preset == "-h" || preset == "--help" || !Sim::Presets::BuildByName(preset, machine)) {
+        std::fprintf(stderr, "usage: axodata-demo [");
+        const char* separator = "";
+        for (const std::string& name : Sim::Presets::Names()) {
+            std::fprintf(stderr, "%s%s", separator, name.c_str());
+            separator = " | ";
+        }
+        std::fprintf(stderr, "]   (server by default)\n");
+        return preset == "-h" || preset == "--help" ? 0 : 2;
+    }
+    Sim::ScopedMachine scoped(machine);
+
+    std::printf("AxoData on the simulated machine \"%s\" (%zu device-tree nodes)\n", preset.c_str(),
+                machine.NodeCount());
+    int count = DeviceLocator::Enumerate();
+    std::printf("Device table: %d of %d entries\n", count, DeviceLocator::MAX_ENTRIES);
+    for (int index = 0; index < count; ++index) {
+        printEntry(index, DeviceLocator::GetEntry(index));
+    }
+    if (!machine.Violations().empty()) {
+        std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());
+        for (const std::string& violation : machine.Violations()) {
+            std::printf("  %s\n", violation.c_str());
+        }
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,88 @@
+#include "AtaIdentify.h"
+
+#include <algorithm>
+
+namespace Sim::AtaIdentify {
+
+std::uint16_t Word(const IdentifyData& data, unsigned word) {
+    return static_cast<std::uint16_t>(data[2 * word] | (data[2 * word + 1] << 8));
+}
+
+void SetWord(IdentifyData& data, unsigned word, std::uint16_t value) {
+    data[2 * word] = static_cast<std::uint8_t>(value);
+    data[2 * word + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::string Text(const IdentifyData& data, unsigned firstWord, unsigned words) {
+    std::string text;
+    for (unsigned word = firstWord; word < firstWord + words; ++word) {
+        text.push_back(static_cast<char>(data[2 * word + 1]));
+        text.push_back(static_cast<char>(data[2 * word]));
+    }
+    return text;
+}
+
+void SetText(IdentifyData& data, unsigned firstWord, unsigned words, const std::string& text) {
+    std::string padded = text.substr(0, 2 * words);
+    padded.resize(2 * words, ' ');
+    for (unsigned index = 0; index < words; ++index) {
+        data[2 * (firstWord + index)] = static_cast<std::uint8_t>(padded[2 * index + 1]);
+        data[2 * (firstWord + index) + 1] = static_cast<std::uint8_t>(padded[2 * index]);
+    }
+}
+
+void SetSecurityState(IdentifyData& data, bool enabled, bool locked) {
+    std::uint16_t word = Word(data, WORD_SECURITY);
+    word = static_cast<std::uint16_t>(word & ~(SECURITY_ENABLED | SECURITY_LOCKED));
+    if (enabled) {
+        word |= SECURITY_ENABLED;
+    }
+    if (locked) {
+        word |= SECURITY_LOCKED;
+    }
+    SetWord(data, WORD_SECURITY, word);
+    // Data without an integrity word (some drives send none) keeps none.
+    if (data[510] == 0xA5) {
+        UpdateChecksum(data);
+    }
+}
+
+void UpdateChecksum(IdentifyData& data) {
+    data[510] = 0xA5;
+    unsigned sum = 0;
+    for (unsigned index = 0; index < 511; ++index) {
+        sum += data[index];
+    }
+    data[511] = static_cast<std::uint8_t>(-static_cast<int>(sum & 0xFF));
+}
+
+IdentifyData Build(const IdentifySpec& spec) {
+    IdentifyData data{};
+    SetWord(data, 0, 0x0040); // fixed device, ATA
+    SetText(data, WORD_SERIAL, SERIAL_WORDS, spec.serialNumber);
+    SetText(data, WORD_FIRMWARE, FIRMWARE_WORDS, spec.firmware);
+    SetText(data, WORD_MODEL, MODEL_WORDS, spec.model);
+    SetWord(data, 49, 0x0300); // LBA and DMA
+    std::uint64_t lba28 = std::min<std::uint64_t>(spec.sectors, 0x0FFFFFFF);
+    SetWord(data, 60, static_cast<std::uint16_t>(lba28));
+    SetWord(data, 61, static_cast<std::uint16_t>(lba28 >> 16));
+    SetWord(data, 80, 0x01F0);          // ATA-4 to ATA-8
+    SetWord(data, 83, 0x4400);          // 48-bit addressing
+    SetWord(data, 86, 0x0400);
+    for (unsigned index = 0; index < 4; ++index) {
+        SetWord(data, 100 + index, static_cast<std::uint16_t>(spec.sectors >> (16 * index)));
+    }
+    std::uint16_t security = spec.securitySupported ? SECURITY_SUPPORTED : 0;
+    SetWord(data, WORD_SECURITY, security);
+    SetSecurityState(data, spec.securityEnabled, spec.securityLocked);
+    UpdateChecksum(data);
+    return data;
+}
+
+IdentifyData FromBytes(const std::vector<std::uint8_t>& bytes) {
+    IdentifyData data{};
+    std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), data.size()), data.begin());
+    return data;
+}
+
+} // namespace Sim::AtaIdentify

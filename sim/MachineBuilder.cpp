@@ -1,0 +1,82 @@
+#include "MachineBuilder.h"
+
+#include "DictionaryDriver.h"
+#include "MiniportDriver.h"
+#include "RaidConfigDriver.h"
+
+#include "platform/DeviceProperties.h"
+
+#include <cstdio>
+
+namespace Sim {
+
+MachineBuilder::MachineBuilder(SimMachine& machine) : machine_(machine) {}
+
+std::vector<std::string> MachineBuilder::HardwareIdsOf(const SimController& model) {
+    char base[64];
+    std::snprintf(base, sizeof base, "PCI\\VEN_%04X&DEV_%04X", model.PciWord(0), model.PciWord(2));
+    char subsystem[32];
+    std::snprintf(subsystem, sizeof subsystem, "&SUBSYS_%04X%04X", model.PciWord(46), model.PciWord(44));
+    char revision[16];
+    std::snprintf(revision, sizeof revision, "&REV_%02X", model.pciConfig[8]);
+    char classCode[32];
+    std::snprintf(classCode, sizeof classCode, "&CC_%02X%02X%02X", model.pciConfig[11], model.pciConfig[10],
+                  model.pciConfig[9]);
+    char shortClass[16];
+    std::snprintf(shortClass, sizeof shortClass, "&CC_%02X%02X", model.pciConfig[11], model.pciConfig[10]);
+    return {std::string(base) + subsystem + revision, std::string(base) + subsystem, std::string(base) + classCode,
+            std::string(base) + shortClass};
+}
+
+BuiltController MachineBuilder::addController(SimController model, const ControllerNodeSpec& nodeSpec) {
+    BuiltController built;
+    built.model = std::make_shared<SimController>(std::move(model));
+    built.device = std::make_shared<ControllerDevice>();
+    built.path = built.model->DevicePath();
+    machine_.AddDevice(built.path, built.device);
+    built.raidConfig = AddRaidConfiguration(*built.device, built.model)->SharedStore();
+
+    DeviceNode node;
+    node.setupClass = Platform::ScsiAdapterSetupClass;
+    node.present = nodeSpec.present;
+    for (const std::string& id : HardwareIdsOf(*built.model)) {
+        node.hardwareIds.push_back(Platform::NarrowToWide(id));
+    }
+    for (const std::string& id : nodeSpec.extraHardwareIds) {
+        node.hardwareIds.push_back(Platform::NarrowToWide(id));
+    }
+    node.physicalObjectName = Platform::NarrowToWide(built.model->objectName);
+    node.manufacturer = Platform::NarrowToWide(nodeSpec.manufacturer);
+    node.service = Platform::NarrowToWide(nodeSpec.service);
+    node.description = Platform::NarrowToWide(nodeSpec.description);
+    built.node = machine_.AddDeviceNode(std::move(node));
+    controllers_.push_back(built);
+    return built;
+}
+
+BuiltController MachineBuilder::AddSataRaidController(SimController model, const ControllerNodeSpec& nodeSpec) {
+    BuiltController built = addController(std::move(model), nodeSpec);
+    built.device->AddHandler(std::make_shared<MiniportDriver>(built.model));
+    ControllerDictionaryFacts facts;
+    AddSataTopology(facts, *built.model);
+    built.device->AddHandler(std::make_shared<DictionaryDriver>(BuildControllerDictionaries(*built.model, facts)));
+    return built;
+}
+
+BuiltController MachineBuilder::AddDictionaryController(SimController model, const ControllerDictionaryFacts& facts,
+                                                        const ControllerNodeSpec& nodeSpec) {
+    BuiltController built = addController(std::move(model), nodeSpec);
+    built.device->AddHandler(std::make_shared<DictionaryDriver>(BuildControllerDictionaries(*built.model, facts)));
+    return built;
+}
+
+std::shared_ptr<PhysicalDrive> MachineBuilder::AddPhysicalDrive(unsigned number) {
+    auto drive = std::make_shared<PhysicalDrive>();
+    drive->number = number;
+    auto device = std::make_shared<ControllerDevice>();
+    device->AddHandler(std::make_shared<PhysicalDriveDriver>(drive));
+    machine_.AddDevice(drive->Path(), device);
+    return drive;
+}
+
+} // namespace Sim

@@ -1,0 +1,124 @@
+#include "Ioctl.h"
+
+#include "VyreException.h"
+
+#include "platform/ByteOrder.h"
+#include "platform/Memory.h"
+#include "platform/SetupDevices.h"
+#include "platform/Sync.h"
+#include "platform/ThreadState.h"
+
+#include <cstring>
+
+namespace ZUL {
+namespace {
+
+constexpr char zulSourceFile[] = "Middleware/Ioctl";
+
+constexpr DWORD mutexWaitMilliseconds = 30000;
+
+} // namespace
+
+Ioctl::Ioctl(DeviceHandle* device, std::uint32_t inputSize, std::uint32_t outputSize)
+    : device_(device), inputSize_(inputSize), outputSize_(outputSize) {}
+
+Ioctl::~Ioctl() = default;
+
+void Ioctl::StartInvoke() {
+    DWORD result = Platform::WaitForSingleObject(device_->GetMutex(), mutexWaitMilliseconds);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
+        return;
+    }
+    if (result == WAIT_TIMEOUT) {
+        throw ZUL_VYRE_EXCEPTION_CODE("Timed out waiting for mutex for device: " + PathText(device_->GetDevicePath()),
+                                      ERROR_TIMEOUT);
+    }
+    DWORD error = Platform::GetLastError();
+    throw ZUL_VYRE_EXCEPTION_CODE("Unable to acquire mutex for device: " + PathText(device_->GetDevicePath()),
+                                  error);
+}
+
+std::uint32_t Ioctl::Execute() {
+    BOOL sent = Platform::DeviceIoControl(device_->GetHandle(), ioControlCode_, inputBuffer_, inputSize_,
+                                          outputBuffer_, outputSize_, &bytesReturned_, nullptr);
+    return static_cast<std::uint32_t>(sent);
+}
+
+void Ioctl::EndInvoke() {
+    if (!Platform::ReleaseMutex(device_->GetMutex())) {
+        DWORD error = Platform::GetLastError();
+        throw ZUL_VYRE_EXCEPTION_CODE("Unable to release mutex for device: " + PathText(device_->GetDevicePath()),
+                                      error);
+    }
+}
+
+std::uint32_t Ioctl::Invoke() {
+    StartInvoke();
+    std::uint32_t result = Execute();
+    EndInvoke();
+    return result;
+}
+
+void Ioctl::InvokeOrThrow(const std::string& notSentMessage, const char* function, const char* file,
+                          std::uint32_t line) {
+    StartInvoke();
+    std::uint32_t result = Execute();
+    DWORD error = Platform::GetLastError();
+    EndInvoke();
+    if (result == 0) {
+        throw VyreException(notSentMessage, error, function, file, line);
+    }
+}
+
+std::uint8_t* Ioctl::AllocateFrame(std::uint32_t size, std::uint32_t minimumSize) {
+    if (size < minimumSize || size < FrameSize) {
+        throw ZUL_VYRE_EXCEPTION_CODE("Request size is too small for the request.", ERROR_INVALID_PARAMETER);
+    }
+    return new std::uint8_t[size]();
+}
+
+void Ioctl::FreeFrame(std::uint8_t* buffer, std::uint32_t size) {
+    Platform::SecureWipe(buffer, size);
+    delete[] buffer;
+}
+
+std::uint32_t Ioctl::SendFrame(std::uint8_t* buffer, std::uint32_t size, std::uint32_t controlCode,
+                               zul_status& status) {
+    Platform::WriteLe32(buffer + FrameHeaderLengthOffset, FrameHeaderLength);
+    Platform::WriteLe32(buffer + FrameTimeoutOffset, FrameTimeout);
+    Platform::WriteLe32(buffer + FrameLengthOffset, size - FrameHeaderLength);
+    std::memcpy(buffer + FrameSignatureOffset, FrameSignature, sizeof FrameSignature);
+    Platform::WriteLe32(buffer + FrameControlCodeOffset, controlCode);
+    Platform::WriteLe32(buffer + FrameReturnCodeOffset, 0);
+
+    inputBuffer_ = buffer;
+    outputBuffer_ = buffer;
+    inputSize_ = size;
+    outputSize_ = size;
+
+    std::uint32_t result = Ioctl::Execute();
+    std::uint32_t returnCode = Platform::ReadLe32(buffer + FrameReturnCodeOffset);
+    if (returnCode <= 0xFFFF) {
+        status = static_cast<zul_status>(returnCode);
+        return result;
+    }
+    status = ZulStatusInvalidReturnCode;
+    return 0xFFFFFFFFu;
+}
+
+void Ioctl::WriteScope(std::uint8_t* buffer, std::uint32_t size, zul_scope_type scope, const _zul_guid& identifier) {
+    if (size < ScopedFrameSize) {
+        throw ZUL_VYRE_EXCEPTION_CODE("Request size is too small for a scoped request.", ERROR_INVALID_PARAMETER);
+    }
+    buffer[FrameScopeOffset] = static_cast<std::uint8_t>(scope & 0x07);
+    identifier.ToBytes(buffer + FrameScopedIdentifierOffset);
+}
+
+std::uint8_t* Ioctl::FieldAt(std::uint8_t* buffer, std::uint32_t size, std::uint32_t offset, std::uint32_t length) {
+    if (offset > size || length > size - offset) {
+        throw ZUL_VYRE_EXCEPTION_CODE("Request size is too small for the request's fields.", ERROR_INVALID_PARAMETER);
+    }
+    return buffer + offset;
+}
+
+} // namespace ZUL

@@ -1,0 +1,9 @@
+#include "StorageManagement.h"
+
+namespace ZUL {
+
+StorageManagement::StorageManagement() = default;
+
+StorageManagement::~StorageManagement() = default;
+
+} // namespace ZUL

@@ -1,0 +1,90 @@
+#include "CIoctScsiMiniport.h"
+
+#include "platform/ByteOrder.h"
+
+#include <cstdio>
+#include <cstring>
+
+using Error = CConsolidatedError;
+
+CIoctScsiMiniport::CIoctScsiMiniport(HANDLE device, const char* signature, DWORD controlCode,
+                                     DWORD requestParameter, DWORD bufferSize, DWORD minimumReply)
+    : CIoctl(device, ScsiMiniport::IOCTL_SCSI_MINIPORT, bufferSize, bufferSize, minimumReply),
+      miniportControlCode_(controlCode), requestParameter_(requestParameter), bufferSize_(bufferSize) {
+    std::memset(signature_, 0, sizeof signature_);
+    if (signature != nullptr) {
+        std::memcpy(signature_, signature, strnlen(signature, sizeof signature_));
+    }
+}
+
+void CIoctScsiMiniport::writeFrame(BYTE* buffer, DWORD payloadLength) const {
+    using namespace ScsiMiniport;
+    Platform::WriteLe32(buffer + OFFSET_HEADER_LENGTH, headerLength_);
+    std::memcpy(buffer + OFFSET_SIGNATURE, signature_, SIGNATURE_SIZE);
+    Platform::WriteLe32(buffer + OFFSET_TIMEOUT, timeout_);
+    Platform::WriteLe32(buffer + OFFSET_CONTROL_CODE, miniportControlCode_);
+    Platform::WriteLe32(buffer + OFFSET_RETURN_CODE, requestParameter_);
+    Platform::WriteLe32(buffer + OFFSET_LENGTH, payloadLength);
+}
+
+bool CIoctScsiMiniport::checkInputSize(CConsolidatedError& error, std::uint64_t minimum, DWORD structureSize,
+                                       const char* structureName, const char* workerName) const {
+    if (inBufferSize_ >= minimum) {
+        return true;
+    }
+    char line[Error::SMALL_STRING_SIZE * 2];
+    std::snprintf(line, sizeof line, "InBufferSize is too small, must be >= sizeof(%s) %s", structureName,
+                  workerName);
+    error.SetError(Error::IOCTL_ERROR_INPUT_BUFFER_SIZE, line);
+    error.AddDebugInformation("InBufferSize = %d", static_cast<int>(inBufferSize_));
+    std::snprintf(line, sizeof line, ", sizeof(%s)= %d", structureName, static_cast<int>(structureSize));
+    error.AddDebugInformation(line);
+    return false;
+}
+
+bool CIoctScsiMiniport::allocateInput(CConsolidatedError& error, DWORD structureSize, const char* structureName,
+                                      const char* workerName) {
+    if (!checkInputSize(error, structureSize, structureSize, structureName, workerName)) {
+        return false;
+    }
+    releaseWiped(inBuffer_, inBufferSize_);
+    inBuffer_ = allocateCleared(inBufferSize_);
+    if (inBuffer_ == nullptr) {
+        char line[Error::SMALL_STRING_SIZE * 2];
+        std::snprintf(line, sizeof line, "malloc returned null in %s", workerName);
+        error.SetStatus(Error::ERROR_TYPE_WIN32, ERROR_OUTOFMEMORY, line);
+        error.AddDebugInformation("InBufferSize = %d", static_cast<int>(inBufferSize_));
+        return false;
+    }
+    return true;
+}
+
+void CIoctScsiMiniport::_realVerify(CConsolidatedError& error) {
+    CIoctl::_realVerify(error);
+    if (Error::IsError(error)) {
+        return;
+    }
+    // The header is read from the output buffer, which must be able to hold one.
+    if (outBuffer_ == nullptr || outBufferSize_ < ScsiMiniport::HEADER_SIZE) {
+        error.SetError(Error::DRIVER_ERROR_RESPONSE_TOO_SHORT, static_cast<const char*>(nullptr));
+        error.AddErrorMessage("Short driver response in %s, BytesReturned: %d, BytesExpected: %d",
+                              "CIoctScsiMiniport::_realVerify", static_cast<int>(bytesReturned_),
+                              static_cast<int>(ScsiMiniport::HEADER_SIZE));
+        performed_.store(false);
+        return;
+    }
+    DWORD headerLength = Platform::ReadLe32(outBuffer_ + ScsiMiniport::OFFSET_HEADER_LENGTH);
+    if (headerLength != ScsiMiniport::HEADER_SIZE) {
+        error.SetError(Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, static_cast<const char*>(nullptr));
+        error.AddErrorMessage("Invalid SRB_IO_CONTROL.HeaderLength, expected: %d, actual: %d",
+                              static_cast<int>(ScsiMiniport::HEADER_SIZE), static_cast<int>(headerLength));
+        performed_.store(false);
+        return;
+    }
+    DWORD returnCode = Platform::ReadLe32(outBuffer_ + ScsiMiniport::OFFSET_RETURN_CODE);
+    if (checkReturnCode_ && returnCode != expectedReturnCode_) {
+        error.SetError(Error::DRIVER_ERROR_SRB_RETURN_CODE, static_cast<const char*>(nullptr));
+        error.AddErrorMessage("ReturnCode: %d", static_cast<int>(returnCode));
+        performed_.store(false);
+    }
+}

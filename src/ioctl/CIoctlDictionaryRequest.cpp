@@ -1,0 +1,26 @@
+#include "CIoctlDictionaryRequest.h"
+
+using Error = CConsolidatedError;
+
+CIoctlDictionaryRequest::CIoctlDictionaryRequest(HANDLE device, bool raidInterface, DWORD controlCode,
+                                                 DWORD bufferSize, DWORD minimumReply)
+    : CIoctScsiMiniport(
+          device, raidInterface ? ScsiMiniport::SIGNATURE_RAID : ScsiMiniport::SIGNATURE_MINIPORT_DICTIONARY,
+          controlCode, 0, bufferSize, minimumReply),
+      raidInterface_(raidInterface) {}
+
+bool CIoctlDictionaryRequest::allocateDictionaryInput(CConsolidatedError& error, std::uint64_t minimum,
+                                                      DWORD structureSize, const char* structureName,
+                                                      const char* workerName) {
+    expectedReturnCode_ = 0;
+    if (!checkInputSize(error, minimum, structureSize, structureName, workerName)) {
+        return false;
+    }
+    // The size is checked above; this allocates and clears.
+    return allocateInput(error, 0, structureName, workerName);
+}
+
+void CIoctlDictionaryRequest::rejectReply(CConsolidatedError& error, const char* message) {
+    error.SetError(Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, message);
+    performed_.store(false);
+}

@@ -1,0 +1,80 @@
+#include "CIoctlMpCapabilities.h"
+
+#include "platform/ByteOrder.h"
+
+using Error = CConsolidatedError;
+using namespace MpCapabilities;
+
+CIoctlMpGetSetCapabilities::CIoctlMpGetSetCapabilities(HANDLE device, DWORD requestParameter, DWORD bufferSize,
+                                                       DWORD, DWORD subFunction, DWORD dataSize)
+    : CIoctScsiMiniport(device, ScsiMiniport::SIGNATURE_MINIPORT, CONTROL_CODE, requestParameter, bufferSize,
+                        MINIMUM_REPLY),
+      subFunction_(subFunction), dataSize_(dataSize) {}
+
+void CIoctlMpGetSetCapabilities::_realFormatInputBuffer(CConsolidatedError& error) {
+    if (!allocateInput(error, STRUCTURE_SIZE, "GET_SET_CAPABILITIES",
+                       "CIoctlMpGetSetCapabilities::_realFormatInputBuffer")) {
+        return;
+    }
+    writeFrame(inBuffer_, directRaidIoctlMode.load() ? HEADER_SIZE : dataSize_ + HEADER_SIZE);
+    BYTE* payload = inBuffer_ + ScsiMiniport::HEADER_SIZE;
+    Platform::WriteLe32(payload + 0, STRUCTURE_SIZE);
+    Platform::WriteLe32(payload + 4, 0);
+    Platform::WriteLe32(payload + 8, subFunction_);
+    Platform::WriteLe32(payload + 12, STRUCTURE_SIZE);
+    Platform::WriteLe32(payload + 16, dataSize_);
+    Platform::WriteLe32(payload + 20, 0);
+}
+
+void CIoctlMpGetSetCapabilities::_realInvoke(CConsolidatedError& error, bool asynchronous, HANDLE event,
+                                             ULONG_PTR context) {
+    invokeWithLegacyFallback(error, asynchronous, event, context, ERROR_GEN_FAILURE);
+}
+
+CIoctlMpGetAhciInfo::CIoctlMpGetAhciInfo(HANDLE device)
+    : CIoctlMpGetSetCapabilities(device, 0, STRUCTURE_SIZE + AHCI_INFO_DATA_SIZE, 0, SUBFUNCTION_AHCI_INFO,
+                                 AHCI_INFO_DATA_SIZE) {}
+
+BYTE* CIoctlMpGetAhciInfo::GetAhciInfo() { return verifiedOutput("CIoctlMpGetAhciInfo::GetAhciInfo") + DATA_OFFSET; }
+
+CIoctlMpSpeed::CIoctlMpSpeed(HANDLE device, UCHAR port)
+    : CIoctlMpGetSetCapabilities(device, static_cast<DWORD>(port) << 16, STRUCTURE_SIZE + SPEED_DATA_SIZE, 0,
+                                 SUBFUNCTION_SPEED, SPEED_DATA_SIZE) {}
+
+USHORT* CIoctlMpSpeed::GetSpeed() {
+    return reinterpret_cast<USHORT*>(verifiedOutput("CIoctlMpSpeed::GetSpeed") + DATA_OFFSET);
+}
+
+void CIoctlMpSpeed::_realVerify(CConsolidatedError& error) {
+    CIoctScsiMiniport::_realVerify(error);
+    if (Error::IsError(error)) {
+        return;
+    }
+    struct Check {
+        DWORD offset;
+        const char* message;
+    };
+    static constexpr Check checks[] = {
+        {DATA_OFFSET + 4, "Invalid ControllerMaxSpeed in CIoctlMpSpeed, expected size: %d, actual: %d"},
+        {DATA_OFFSET + 2, "Invalid DriverMaxSpeed in CIoctlMpSpeed, expected size: %d, actual: %d"},
+        {DATA_OFFSET + 0, "Invalid Speed in CIoctlMpSpeed, expected size: %d, actual: %d"},
+    };
+    for (const Check& check : checks) {
+        USHORT speed = Platform::ReadLe16(outBuffer_ + check.offset);
+        if (speed > MAX_SPEED) {
+            error.SetError(Error::DRIVER_ERROR_RAID_LOZ_VALIDATION, static_cast<const char*>(nullptr));
+            error.AddErrorMessage(check.message, static_cast<int>(MAX_SPEED), static_cast<int>(speed));
+            performed_.store(false);
+            return;
+        }
+    }
+}
+
+CIoctlMpGetPortCapabilities::CIoctlMpGetPortCapabilities(HANDLE device, UCHAR port)
+    : CIoctlMpGetSetCapabilities(device, static_cast<DWORD>(port) << 16, STRUCTURE_SIZE + PORT_CAPABILITIES_DATA_SIZE,
+                                 0, SUBFUNCTION_PORT_CAPABILITIES, PORT_CAPABILITIES_DATA_SIZE) {}
+
+DWORD* CIoctlMpGetPortCapabilities::GetPortCapabilities() {
+    return reinterpret_cast<DWORD*>(verifiedOutput("CIoctlMpGetPortCapabilities::GetPortCapabilities") +
+                                    DATA_OFFSET);
+}

@@ -1,0 +1,21 @@
+#include "CIoctlMpPci.h"
+
+#include "platform/ByteOrder.h"
+
+using namespace MpPci;
+
+CIoctlMpReadPci::CIoctlMpReadPci(HANDLE device, USHORT configurationOffset)
+    : CIoctScsiMiniport(device, ScsiMiniport::SIGNATURE_MINIPORT, CONTROL_CODE, 0, STRUCTURE_SIZE, MINIMUM_REPLY),
+      configurationOffset_(configurationOffset) {}
+
+void CIoctlMpReadPci::_realFormatInputBuffer(CConsolidatedError& error) {
+    if (!allocateInput(error, STRUCTURE_SIZE, "READWRITE_PCI", "CIoctlMpReadPci::_realFormatInputBuffer")) {
+        return;
+    }
+    writeFrame(inBuffer_, PAYLOAD_LENGTH);
+    Platform::WriteLe16(inBuffer_ + OFFSET_REGISTER_OFFSET, configurationOffset_);
+    Platform::WriteLe16(inBuffer_ + OFFSET_REGISTER_LENGTH, REGISTER_LENGTH);
+    Platform::WriteLe32(inBuffer_ + OFFSET_DATA, 0);
+}
+
+BYTE* CIoctlMpReadPci::GetPCIRegister() { return verifiedOutput("CIoctlMpReadPci::GetPCIRegister"); }

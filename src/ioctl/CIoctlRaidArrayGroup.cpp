@@ -1,0 +1,24 @@
+#include "CIoctlRaidArrayGroup.h"
+
+CIoctlRaidArrayGroup::CIoctlRaidArrayGroup(HANDLE device, DWORD arrayOrdinal)
+    : CIoctlRaidGetSetConfig(device, GROUP, arrayOrdinal, 0, RaidConfig::WHOLE_RECORD,
+                             RaidConfig::DIRECTION_GET, BUFFER_SIZE, DATA_LENGTH,
+                             RaidConfig::MinimumReplyOf(DATA_LENGTH)) {}
+
+CIoctlRaidArrayGroup::~CIoctlRaidArrayGroup() = default;
+
+const DWORD* CIoctlRaidArrayGroup::GetRaidArrayData() {
+    return verifiedRecord("CIoctlRaidArrayGroup::GetRaidArrayData");
+}
+
+void CIoctlRaidArrayGroup::_realVerify(CConsolidatedError& error) {
+    static const WordBound bounds[] = {
+        {GroupLength, WordBound::AtLeast, DATA_LENGTH,
+         "Invalid GroupLength in %s, expected size: %d, actual: %d"},
+        {NumDisks, WordBound::AtMost, 1024, "Invalid NumDisks in %s, expected max: %d actual: %d"},
+        {NumRaidDevs, WordBound::AtMost, 1024, "Invalid NumRaidDevs, in %s, expected max: %d actual: %d"},
+        {FreeMB, WordBound::AtMost, 0x40000000, "Invalid FreeMB in %s, expected max: %d actual: %d"},
+        {TotalMB, WordBound::AtMost, 0x40000000, "Invalid TotalMB in %s, expected max: %d actual: %d"},
+    };
+    verifyRecord(error, bounds, "CIoctlRaidArrayGroup::_realVerify");
+}

@@ -1,0 +1,195 @@
+#include "LocatorTestMachine.h"
+
+#include "locator/CDeviceLocatorControllerDictionary.h"
+#include "platform/ByteOrder.h"
+#include "platform/Clock.h"
+#include "platform/DeviceIoEntryPoints.h"
+#include "platform/ProcessState.h"
+#include "sim/Faults.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <functional>
+
+namespace {
+
+using namespace DeviceLocator;
+using Error = CConsolidatedError;
+namespace Kind = Sim::DictionaryKind;
+
+// Byte offsets in the controller dictionary's values reply: nine descriptors
+// from 48, the values from 120, the last field's descriptor at 898.
+constexpr DWORD VALUES_OFFSET_WORD = 40;
+constexpr DWORD INSTANCE_COUNT_WORD = 44;
+constexpr DWORD LAST_SIZE_CODE = 902;
+
+HANDLE openDevice(const std::string& path) {
+    return createFileAPtr(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+TEST_F(LocatorTest, TheKindComesFromTheControllerType) {
+    struct Case {
+        std::uint8_t type;
+        DWORD kind;
+    };
+    const Case cases[] = {{1, DEVICE_KIND_SATA_RAID}, {2, DEVICE_KIND_NVME_RAID}, {3, DEVICE_KIND_HOX},
+                          {0, DEVICE_KIND_NONE},      {4, DEVICE_KIND_NONE},      {0xFF, DEVICE_KIND_NONE}};
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        std::string objectName = "\\Device\\RaidPort" + std::to_string(index++);
+        Sim::BuiltController built = addByType(objectName, c.type, 0x4A10);
+        controllerDictionary(built).SetNumber(0, Sim::DictionaryWire::Controller(4), c.type);
+        EXPECT_EQ(GetControllerType(openDevice(built.path)), c.kind);
+    }
+}
+
+TEST_F(LocatorTest, TheKindTestKeepsTheControllerFields) {
+    Sim::BuiltController built = addSata("\\Device\\RaidPort0");
+    built.model->driverVersion.major = 15;
+    controllerDictionary(built).SetNumber(0, Sim::DictionaryWire::Controller(6), 1);
+    CDeviceLocatorControllerDictionary dictionary(openDevice(built.path));
+    Error error;
+    dictionary.Invoke(error);
+    ASSERT_TRUE(Error::IsSuccessful(error)) << error.ErrorMessageText();
+    EXPECT_EQ(dictionary.GetControllerType(), 1u);
+    EXPECT_EQ(dictionary.GetHardwareXor(), 1u);
+    EXPECT_EQ(dictionary.GetPrebootDriverType(), 1u);
+    DWORD size = 0;
+    const BYTE* pci = dictionary.GetPciConfiguration(&size);
+    ASSERT_EQ(size, 64u);
+    EXPECT_EQ(Platform::ReadLe16(pci), 0x1F5Au);
+    EXPECT_EQ(Platform::ReadLe16(pci + 2), 0x2822u);
+    ASSERT_NE(dictionary.GetDriverVersion(&size), nullptr);
+    EXPECT_EQ(size, 64u);
+    EXPECT_NE(dictionary.GetOromVersion(&size), nullptr);
+    // Every request went to the RAID port interface, in order.
+    std::vector<std::string> kinds;
+    for (const Sim::LoggedRequest& request : machine_.Log()) {
+        kinds.push_back(request.kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{Kind::RaidSupported, Kind::RaidFields, Kind::RaidValues}));
+    EXPECT_EQ(machine_.Violations(), std::vector<std::string>{});
+}
+
+// Each case spoils the one controller's dictionary or a reply; the device then
+// has kind 0, is not entered and is closed again. A reply that is refused leaves
+// no values to read, which the error reports last ("RaidPortInstance is NULL").
+struct SpoiltCase {
+    const char* name;
+    std::function<void(Sim::SimMachine&, Sim::SimDictionaryInterface&)> spoil;
+    DWORD code;
+    const char* message; // a part of the error's message
+    bool valuesSent;
+};
+
+TEST_F(LocatorTest, ASpoiltControllerDictionaryGivesKindZero) {
+    using Sim::Faults::Patch32;
+    const SpoiltCase cases[] = {
+        {"supported dictionaries fail",
+         [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
+             m.InjectFault(Sim::Faults::Win32Error(Kind::RaidSupported, ERROR_GEN_FAILURE));
+         },
+         Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, "Could not get Raidport supported dictionaries", false},
+        {"controller dictionary not supported",
+         [](Sim::SimMachine&, Sim::SimDictionaryInterface& raid) { raid.Remove(1); },
+         Error::GENERAL_ERROR_INVALID_VALUE, "Controller dictionary not supported", false},
+        {"fields fail",
+         [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
+             m.InjectFault(Sim::Faults::ReturnCode(Kind::RaidFields, 9));
+         },
+         Error::GENERAL_ERROR_INVALID_VALUE, "Could not get raidport dictionary fields", false},
+        {"CONTROLLER_TYPE of 4 bytes",
+         [](Sim::SimMachine&, Sim::SimDictionaryInterface& raid) {
+             raid.Find(1)->Redefine(Sim::DictionaryWire::Controller(4), 2);
+         },
+         Error::GENERAL_ERROR_INVALID_VALUE, "Invalid Field Size", true},
+        {"CONTROLLER_HW_XOR of 1 byte",
+         [](Sim::SimMachine&, Sim::SimDictionaryInterface& raid) {
+             raid.Find(1)->Redefine(Sim::DictionaryWire::Controller(6), 0);
+         },
+         Error::GENERAL_ERROR_INVALID_VALUE, "Invalid Field Size", true},
+        {"no field values",
+         [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
+             m.InjectFault(Patch32(Kind::RaidFields, 40, 0));
+         },
+         Error::GENERAL_ERROR_INVALID_VALUE, "Size of Raidport data cannot be 0", true},
+        {"field count beyond the fields reply",
+         [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
+             m.InjectFault(Patch32(Kind::RaidFields, 40, 200));
+         },
+         Error::GENERAL_ERROR_INVALID_VALUE, "FieldCount", false},
+        {"instance count that overflows the values size",
+         [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
+             m.InjectFault(Patch32(Kind::RaidFields, 32, 0xFFFFFFFF));
+         },
+         Error::GENERAL_ERROR_INVALID_VALUE, "do not fit", false},
+        {"values offset not where the request put it",
+         [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
+             m.InjectFault(Patch32(Kind::RaidValues, VALUES_OFFSET_WORD, 64));
+         },
+         Error::GENERAL_ERROR_INVALID_VALUE, "ValuesOffset", true},
+        {"values offset past the buffer",
+         [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
+             m.InjectFault(Patch32(Kind::RaidValues, VALUES_OFFSET_WORD, 0xFFFFFF00));
+         },
+         Error::GENERAL_ERROR_INVALID_VALUE, "ValuesOffset", true},
+        {"values reply without an instance",
+         [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
+             m.InjectFault(Patch32(Kind::RaidValues, INSTANCE_COUNT_WORD, 0));
+         },
+         Error::GENERAL_ERROR_INVALID_VALUE, "without an instance", true},
+        {"more instances than the reply holds",
+         [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
+             m.InjectFault(Patch32(Kind::RaidValues, INSTANCE_COUNT_WORD, 2));
+         },
+         Error::GENERAL_ERROR_INVALID_VALUE, "InstanceCount", true},
+        {"a value record that runs past the reply",
+         [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
+             m.InjectFault(Patch32(Kind::RaidValues, LAST_SIZE_CODE, 13));
+         },
+         Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, "passes the reply", true},
+    };
+    for (const SpoiltCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::ResetProcessState();
+        Platform::InstallClock(&TestSupport::Clock());
+        Sim::SimMachine machine;
+        Sim::ScopedMachine scoped(machine);
+        Sim::MachineBuilder builder(machine);
+        Sim::BuiltController built =
+            builder.AddSataRaidController(controllerAt("\\Device\\RaidPort0", 0x2822));
+        c.spoil(machine, built.device->Handler<Sim::DictionaryDriver>()->Dictionaries().raidPort);
+
+        CDeviceLocatorControllerDictionary dictionary(openDevice(built.path));
+        Error error;
+        Error returned = dictionary.Invoke(error);
+        EXPECT_EQ(error.GetErrorCode(), c.code);
+        EXPECT_EQ(returned.GetErrorCode(), c.code);
+        EXPECT_NE(error.ErrorMessageText().find(c.message), std::string::npos) << error.ErrorMessageText();
+        EXPECT_EQ(machine.CountOf(Kind::RaidValues), c.valuesSent ? 1u : 0u);
+        EXPECT_EQ(machine.Violations(), std::vector<std::string>{});
+
+        machine.ClearLog();
+        EXPECT_EQ(Enumerate(), 0);
+        EXPECT_EQ(machine.OpenHandles(built.path), 1u); // only the test's own handle
+        EXPECT_EQ(machine.OpenCount(built.path), 3u);   // the test's open and one per pass
+    }
+}
+
+TEST_F(LocatorTest, AFailingFieldDoesNotStopTheWalk) {
+    Sim::BuiltController built = addSata("\\Device\\RaidPort0");
+    controllerDictionary(built).Redefine(Sim::DictionaryWire::Controller(4), 2);
+    controllerDictionary(built).SetNumber(0, Sim::DictionaryWire::Controller(9), 3);
+    CDeviceLocatorControllerDictionary dictionary(openDevice(built.path));
+    Error error;
+    dictionary.Invoke(error);
+    EXPECT_EQ(error.GetErrorCode(), Error::GENERAL_ERROR_INVALID_VALUE);
+    EXPECT_NE(error.DebugInformationText().find(
+                  "Invalid FieldSize for CONTROLLER_TYPE in CDeviceLocatorControllerDictionary::Invoke"),
+              std::string::npos);
+    EXPECT_EQ(dictionary.GetPrebootDriverType(), 3u);
+    EXPECT_EQ(GetControllerType(openDevice(built.path)), static_cast<DWORD>(DEVICE_KIND_NONE));
+}
+
+} // namespace
