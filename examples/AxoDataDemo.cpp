@@ -1,12 +1,16 @@
 // Installs a simulated machine and prints what the library finds on it: the
 // device table with each entry's kind, path and lock event, and the versions of
-// each controller's driver and option ROM as its controller dictionary gives them.
+// each controller's driver and option ROM as its controller dictionary gives them;
+// then the controllers the management middleware finds, with their drives and
+// the drives' current SCSI addresses.
 //
 //   axodata-demo [workstation | server | empty | crowded]     (server by default)
 
 #include "api/ControllerList.h"
 #include "locator/CDeviceLocatorControllerDictionary.h"
 #include "locator/DeviceLocator.h"
+#include "Middleware/StorageManagement.h"
+#include "Middleware/VyreException.h"
 #include "platform/ByteOrder.h"
 #include "sim/Presets.h"
 #include "sim/SimMachine.h"
@@ -80,6 +84,53 @@ void printEntry(int index, const DeviceLocatorEntry* entry) {
     std::printf("      option ROM      %s\n", versionText(optionRom, size).c_str());
 }
 
+const char* middlewareTypeName(ZUL::zul_controller_type type) {
+    switch (type) {
+    case ZUL::ZulControllerSataRaid:
+        return "SATA RAID";
+    case ZUL::ZulControllerNvmeRaid:
+        return "NVMe RAID";
+    case ZUL::ZulControllerSpanningRaid:
+        return "spanning virtual RAID";
+    default:
+        return "unknown";
+    }
+}
+
+// The driver's serial number without its padding.
+std::string trimmedSerial(const std::string& serial) {
+    std::size_t first = serial.find_first_not_of(std::string(" \0", 2));
+    if (first == std::string::npos) {
+        return {};
+    }
+    return serial.substr(first, serial.find_last_not_of(std::string(" \0", 2)) - first + 1);
+}
+
+void printMiddleware() {
+    try {
+        ZUL::StorageManagement management;
+        management.UpdateControllers(management.GetControllers());
+        const ZUL::Controllers& controllers = management.GetControllers();
+        std::printf("Management middleware: %zu controllers\n", controllers.Size());
+        for (const auto& [identifier, controller] : controllers.ByIdentifier()) {
+            std::printf("  controller %u  %s  (%s, device %u)\n", controller->GetNumber(),
+                        controller->GetName().c_str(), middlewareTypeName(controller->GetType()),
+                        controller->GetDeviceHandle()->GetOrdinal());
+            std::printf("      device          %s\n", ZUL::PathText(controller->GetDeviceHandle()->GetDevicePath()).c_str());
+            ZUL::DriveList drives = management.GetAllDrivesInfo(*controller);
+            for (const std::unique_ptr<ZUL::Drive>& drive : drives) {
+                const ZUL::Scsi& scsi = drive->GetScsi();
+                std::printf("      drive %-20s port %u  %llu bytes  SCSI %u:%u:%u:%u\n",
+                            trimmedSerial(drive->GetSerialNumber()).c_str(), drive->GetPort(),
+                            static_cast<unsigned long long>(drive->GetCapacity()), scsi.host, scsi.GetBus(),
+                            scsi.GetTarget(), scsi.GetLun());
+            }
+        }
+    } catch (const ZUL::VyreException& failure) {
+        std::printf("Management middleware: %s (code %u)\n", failure.what(), failure.GetCode());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +155,7 @@ int main(int argc, char** argv) {
     for (int index = 0; index < count; ++index) {
         printEntry(index, DeviceLocator::GetEntry(index));
     }
+    printMiddleware();
     if (!machine.Violations().empty()) {
         std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());
         for (const std::string& violation : machine.Violations()) {

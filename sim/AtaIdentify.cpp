@@ -1,16 +1,15 @@
 #include "AtaIdentify.h"
 
+#include "platform/ByteOrder.h"
+
 #include <algorithm>
 
 namespace Sim::AtaIdentify {
 
-std::uint16_t Word(const IdentifyData& data, unsigned word) {
-    return static_cast<std::uint16_t>(data[2 * word] | (data[2 * word + 1] << 8));
-}
+std::uint16_t Word(const IdentifyData& data, unsigned word) { return Platform::ReadLe16(data.data() + 2 * word); }
 
 void SetWord(IdentifyData& data, unsigned word, std::uint16_t value) {
-    data[2 * word] = static_cast<std::uint8_t>(value);
-    data[2 * word + 1] = static_cast<std::uint8_t>(value >> 8);
+    Platform::WriteLe16(data.data() + 2 * word, value);
 }
 
 std::string Text(const IdentifyData& data, unsigned firstWord, unsigned words) {

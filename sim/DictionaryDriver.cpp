@@ -93,6 +93,9 @@ IoReply DictionaryDriver::Handle(const IoRequest& request) {
 
 IoReply DictionaryDriver::supported(const IoRequest& request, const SimDictionaryInterface& interface) {
     std::string wrong = checkFrame(request, CODE_SUPPORTED, 8, 36);
+    if (wrong.empty() && request.inputSize != 36) {
+        wrong = Mismatch("buffer size", request.inputSize, 36);
+    }
     if (wrong.empty() && (In32(request, 28) != 0 || In32(request, 32) != 0)) {
         wrong = "request words at 28 and 32 must be 0";
     }
@@ -114,6 +117,9 @@ IoReply DictionaryDriver::fields(const IoRequest& request, const SimDictionaryIn
     }
     if (wrong.empty()) {
         wrong = checkFrame(request, CODE_FIELDS, length, 44);
+    }
+    if (wrong.empty() && request.inputSize != 1024) {
+        wrong = Mismatch("buffer size", request.inputSize, 1024);
     }
     if (wrong.empty() && In32(request, 36) != 44) {
         wrong = Mismatch("descriptors offset", In32(request, 36), 44);
@@ -184,6 +190,16 @@ IoReply DictionaryDriver::values(const IoRequest& request, const SimDictionaryIn
         }
         asked.push_back(static_cast<std::size_t>(field));
         record += 8 + DictionaryWire::ValueSize(sizeCode);
+    }
+    // The buffer holds the descriptors and then a whole number of instance records.
+    std::uint64_t recordsSize = wrong.empty() ? request.inputSize - valuesOffset : 0;
+    if (wrong.empty() && (record == 0 ? recordsSize != 0 : recordsSize % record != 0)) {
+        char text[112];
+        std::snprintf(text, sizeof text,
+                      "buffer size %u is not %u + a whole number of %u-byte instance records",
+                      static_cast<unsigned>(request.inputSize), static_cast<unsigned>(valuesOffset),
+                      static_cast<unsigned>(record));
+        wrong = text;
     }
     if (!wrong.empty()) {
         return Violation("dictionary values: " + wrong);

@@ -1,6 +1,7 @@
 #include "MachineBuilder.h"
 
 #include "DictionaryDriver.h"
+#include "ManagementWiring.h"
 #include "MiniportDriver.h"
 #include "RaidConfigDriver.h"
 
@@ -24,8 +25,8 @@ std::vector<std::string> MachineBuilder::HardwareIdsOf(const SimController& mode
                   model.pciConfig[9]);
     char shortClass[16];
     std::snprintf(shortClass, sizeof shortClass, "&CC_%02X%02X", model.pciConfig[11], model.pciConfig[10]);
-    return {std::string(base) + subsystem + revision, std::string(base) + subsystem, std::string(base) + classCode,
-            std::string(base) + shortClass};
+    return {std::string(base) + subsystem + revision, std::string(base) + subsystem,
+            std::string(base) + classCode, std::string(base) + shortClass};
 }
 
 BuiltController MachineBuilder::addController(SimController model, const ControllerNodeSpec& nodeSpec) {
@@ -54,20 +55,49 @@ BuiltController MachineBuilder::addController(SimController model, const Control
     return built;
 }
 
-BuiltController MachineBuilder::AddSataRaidController(SimController model, const ControllerNodeSpec& nodeSpec) {
+BuiltController MachineBuilder::AddSataRaidController(SimController model,
+                                                      const ControllerNodeSpec& nodeSpec) {
     BuiltController built = addController(std::move(model), nodeSpec);
     built.device->AddHandler(std::make_shared<MiniportDriver>(built.model));
     ControllerDictionaryFacts facts;
     AddSataTopology(facts, *built.model);
-    built.device->AddHandler(std::make_shared<DictionaryDriver>(BuildControllerDictionaries(*built.model, facts)));
+    built.device->AddHandler(
+        std::make_shared<DictionaryDriver>(BuildControllerDictionaries(*built.model, facts)));
+    addManagement(built, 0, nodeSpec, {});
     return built;
 }
 
-BuiltController MachineBuilder::AddDictionaryController(SimController model, const ControllerDictionaryFacts& facts,
+BuiltController MachineBuilder::AddDictionaryController(SimController model,
+                                                        const ControllerDictionaryFacts& facts,
                                                         const ControllerNodeSpec& nodeSpec) {
     BuiltController built = addController(std::move(model), nodeSpec);
-    built.device->AddHandler(std::make_shared<DictionaryDriver>(BuildControllerDictionaries(*built.model, facts)));
+    built.device->AddHandler(
+        std::make_shared<DictionaryDriver>(BuildControllerDictionaries(*built.model, facts)));
+    addManagement(built, facts.controllerType == 3 ? 2 : 1, nodeSpec, facts.endDevices);
     return built;
+}
+
+void MachineBuilder::addManagement(BuiltController& built, std::uint8_t type,
+                                   const ControllerNodeSpec& nodeSpec,
+                                   std::vector<DictionaryEndDevice> endDevices) {
+    auto number = static_cast<std::uint16_t>(controllers_.size() - 1);
+    ManagementController controller = MakeManagementController(
+        number, type, nodeSpec.description, built.model, built.raidConfig, std::move(endDevices));
+    ManagementDeviceModel device;
+    if (nodeSpec.service.rfind("rvVYRE", 0) == 0) {
+        std::shared_ptr<ManagementDriverModel>& driver = multiControllerDrivers_[nodeSpec.service];
+        if (driver == nullptr) {
+            driver = std::make_shared<ManagementDriverModel>();
+            driver->multiController = true;
+        }
+        driver->controllers.push_back(std::move(controller));
+        device = {driver, driver->controllers.size() - 1};
+    } else {
+        device = SingleControllerDevice(std::move(controller));
+    }
+    built.management = std::make_shared<ManagementDriver>(device);
+    built.device->AddHandler(built.management);
+    controllers_.back().management = built.management;
 }
 
 std::shared_ptr<PhysicalDrive> MachineBuilder::AddPhysicalDrive(unsigned number) {

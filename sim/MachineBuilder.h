@@ -4,11 +4,13 @@
 
 #include "ControllerDevice.h"
 #include "DictionaryModel.h"
+#include "ManagementDriver.h"
 #include "PhysicalDriveDriver.h"
 #include "RaidConfigStore.h"
 #include "SimController.h"
 #include "SimMachine.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,9 @@ struct BuiltController {
     std::string path;
     // The RAID configuration the controller's driver serves (empty until filled).
     std::shared_ptr<RaidConfigStore> raidConfig;
+    // The management interface ("VYREMgmt"); its controller number is the
+    // controller's position in the builder, its drives are the model's disks.
+    std::shared_ptr<ManagementDriver> management;
 };
 
 class MachineBuilder {
@@ -60,9 +65,14 @@ public:
 private:
     // The device at the model's path and its node; the caller adds the drivers.
     BuiltController addController(SimController model, const ControllerNodeSpec& nodeSpec);
+    // The management interface; the devices of a multi-controller service
+    // ("rvVYRE...") share one driver model.
+    void addManagement(BuiltController& built, std::uint8_t type, const ControllerNodeSpec& nodeSpec,
+                       std::vector<DictionaryEndDevice> endDevices);
 
     SimMachine& machine_;
     std::vector<BuiltController> controllers_;
+    std::map<std::string, std::shared_ptr<ManagementDriverModel>> multiControllerDrivers_;
 };
 
 } // namespace Sim

@@ -5,6 +5,7 @@
 #include "platform/TextConversion.h"
 #include "platform/ThreadState.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -20,10 +21,10 @@ constexpr DWORD entriesOffset = 34;
 constexpr DWORD guidSize = 16;
 
 enum class SizeRule {
-    Fixed,          // exactly base
-    PlusGuids,      // base + 16 n
-    PlusEntries,    // base + 335 n, n at least 1
-    CallerSized,    // at least the frame
+    Fixed,       // exactly base
+    PlusGuids,   // base + 16 n
+    PlusEntries, // base + 335 n, n at least 1
+    CallerSized, // at least the frame
 };
 
 struct RequestType {
@@ -171,6 +172,40 @@ std::string scopeProblem(const IoRequest& request, const RequestType& type) {
     return {};
 }
 
+// Information requests: an unscoped form with an all-zero payload, or a scope
+// the request knows with a non-null identifier at 33.
+std::string infoScopeProblem(const IoRequest& request, const RequestType& type, unsigned allowedScopes) {
+    const std::uint8_t* frame = request.input;
+    std::uint8_t scope = request.inputSize > frameSize ? frame[32] : 0;
+    if (scope == 0) {
+        for (DWORD i = frameSize; i < request.inputSize; ++i) {
+            if (frame[i] != 0) {
+                return std::string("unscoped ") + type.kind + " with a nonzero payload byte at " + std::to_string(i);
+            }
+        }
+        return {};
+    }
+    if ((scope & 0xF8) != 0 || (allowedScopes & (1u << scope)) == 0) {
+        return "scope byte " + std::to_string(scope) + " not valid for " + type.kind;
+    }
+    if (request.inputSize < scopedSize) {
+        return std::string("scoped ") + type.kind + " shorter than 49 bytes";
+    }
+    bool idZero = true;
+    for (DWORD i = 33; i < scopedSize; ++i) {
+        idZero = idZero && frame[i] == 0;
+    }
+    if (idZero) {
+        return std::string("scoped ") + type.kind + " with a null identifier";
+    }
+    for (DWORD i = scopedSize; i < request.inputSize; ++i) {
+        if (frame[i] != 0) {
+            return std::string("scoped ") + type.kind + " with a nonzero payload byte at " + std::to_string(i);
+        }
+    }
+    return {};
+}
+
 // The calling thread must hold the device's named mutex: a recursive
 // acquisition by it succeeds (and is undone), while another thread must not
 // get the mutex.
@@ -267,6 +302,21 @@ IoReply ManagementDriver::Handle(const IoRequest& request) {
     if (type->identifiers) {
         return answerIdentifiers(request, type->kind);
     }
+    if (type->kind == ManagementKind::ControllerInfo) {
+        return answerControllerInfo(request);
+    }
+    if (type->kind == ManagementKind::ControllerCapabilities) {
+        return answerCapabilities(request);
+    }
+    if (type->kind == ManagementKind::DriveInfo) {
+        return answerDriveInfo(request);
+    }
+    if (type->kind == ManagementKind::ArrayInfo || type->kind == ManagementKind::VolumeInfo || type->code == 0x4401C) {
+        return answerObjectInfo(request, type->kind);
+    }
+    if ((type->code & 0x48000) == 0x48000) {
+        return answerChange(request, type->kind);
+    }
     return Violation(std::string("request ") + type->kind + " is not modelled", ERROR_INVALID_FUNCTION);
 }
 
@@ -285,7 +335,9 @@ IoReply ManagementDriver::answerIdentifiers(const IoRequest& request, const std:
             identifiers.push_back(own.identifier);
         }
     } else if (kind == ManagementKind::DriveIdentifiers) {
-        identifiers = own.drives;
+        for (const ManagementDrive& drive : own.Drives()) {
+            identifiers.push_back(drive.identifier);
+        }
     } else if (kind == ManagementKind::VolumeIdentifiers) {
         identifiers = own.volumes;
     } else {
@@ -307,6 +359,311 @@ IoReply ManagementDriver::answerIdentifiers(const IoRequest& request, const std:
     IoReply answer;
     answer.bytesReturned = request.outputSize;
     return answer;
+}
+
+namespace {
+
+constexpr DWORD controllerEntrySize = 335;
+constexpr DWORD driveEntrySize = 167;
+constexpr DWORD descriptorSize = 10;
+constexpr unsigned descriptorRoom = 4;
+
+bool isNull(const std::uint8_t* bytes) {
+    for (DWORD i = 0; i < guidSize; ++i) {
+        if (bytes[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ManagementGuid guidAt(const std::uint8_t* bytes) {
+    ManagementGuid guid{};
+    std::memcpy(guid.data(), bytes, guidSize);
+    return guid;
+}
+
+void writeLe64(std::uint8_t* bytes, std::uint64_t value) {
+    Platform::WriteLe32(bytes, static_cast<std::uint32_t>(value));
+    Platform::WriteLe32(bytes + 4, static_cast<std::uint32_t>(value >> 32));
+}
+
+void writeControllerEntry(std::uint8_t* entry, const ManagementController& controller) {
+    std::memset(entry, 0, controllerEntrySize);
+    std::memcpy(entry, controller.identifier.data(), guidSize);
+    std::memcpy(entry + 16, controller.name.data(), std::min<std::size_t>(controller.name.size(), 256));
+    Platform::WriteLe16(entry + 274, controller.number);
+    Platform::WriteLe16(entry + 296, controller.maxVolumesPerArray);
+    entry[303] = controller.type;
+}
+
+// ATA-style: the serial number blank-padded to its 20 bytes.
+void writeDriveEntry(std::uint8_t* entry, const ManagementDrive& drive) {
+    std::memset(entry, 0, driveEntrySize);
+    std::memcpy(entry, drive.identifier.data(), guidSize);
+    std::memset(entry + 48, ' ', 20);
+    std::memcpy(entry + 48, drive.serialNumber.data(), std::min<std::size_t>(drive.serialNumber.size(), 20));
+    writeLe64(entry + 116, drive.capacityCount);
+    Platform::WriteLe32(entry + 124, drive.capacityUnit);
+    entry[135] = drive.kind;
+    entry[136] = drive.port;
+}
+
+IoReply finish(const IoRequest& request, std::uint32_t status) {
+    Platform::WriteLe32(request.output + 20, status);
+    IoReply answer;
+    answer.bytesReturned = request.outputSize;
+    return answer;
+}
+
+// A list reply: the count at 32 and the entries from 34 when they all fit, else status 4.
+template <typename Item, typename Writer>
+IoReply listReply(const IoRequest& request, const std::vector<Item>& items, DWORD entrySize, Writer write) {
+    auto count = static_cast<std::uint16_t>(items.size());
+    DWORD room = (request.outputSize - entriesOffset) / entrySize;
+    Platform::WriteLe16(request.output + 32, count);
+    if (count > room) {
+        return finish(request, ManagementStatus::BufferTooSmall);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        write(request.output + entriesOffset + entrySize * i, items[i]);
+    }
+    return finish(request, ManagementStatus::Ok);
+}
+
+std::string nonzeroAfter(const IoRequest& request, DWORD from) {
+    for (DWORD i = from; i < request.inputSize; ++i) {
+        if (request.input[i] != 0) {
+            return "nonzero byte at " + std::to_string(i);
+        }
+    }
+    return {};
+}
+
+// The identifier list of a change request: count at countOffset, identifiers at
+// listOffset, as many as the size holds beyond the fixed part.
+std::string listProblem(const IoRequest& request, DWORD countOffset, DWORD listOffset, DWORD fixedSize) {
+    DWORD room = (request.inputSize - fixedSize) / guidSize;
+    DWORD count = Platform::ReadLe16(request.input + countOffset);
+    if (count != room) {
+        return "drive count " + std::to_string(count) + " does not match the size (" + std::to_string(room) + ")";
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        if (isNull(request.input + listOffset + guidSize * i)) {
+            return "null drive identifier " + std::to_string(i);
+        }
+    }
+    return {};
+}
+
+// What is wrong with the payload of a change request; empty when it is sound.
+std::string changeProblem(const IoRequest& request, DWORD code) {
+    const std::uint8_t* frame = request.input;
+    if (code != 0x48000 && isNull(frame + 32)) {
+        return "null object identifier at 32";
+    }
+    switch (code) {
+    case 0x48000:
+        return listProblem(request, 32, 94, 94);
+    case 0x4802C: {
+        std::string problem = listProblem(request, 48, 50, 53);
+        return problem.empty() ? nonzeroAfter(request, request.inputSize - 3) : problem;
+    }
+    case 0x48034:
+        return listProblem(request, 51, 53, 53);
+    case 0x48048:
+        return listProblem(request, 48, 50, 50);
+    case 0x48014:
+    case 0x48054:
+    case 0x48058:
+    case 0x4805C:
+        return (frame[48] & 0x7F) != 0 ? "switch byte with bits 0 to 6 set" : std::string();
+    case 0x4804C:
+    case 0x48050:
+        return (frame[48] & 0x0F) != 0 ? "policy byte with bits 0 to 3 set" : std::string();
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+ManagementDrive::ManagementDrive(const ManagementGuid& id) : identifier(id) {
+    char serial[24];
+    std::snprintf(serial, sizeof serial, "SIMD%08X", static_cast<unsigned>(Platform::ReadLe32(id.data())));
+    serialNumber = serial;
+    capacityCount = 1953525168;
+}
+
+const ManagementController* ManagementDriver::controllerWith(const ManagementGuid& identifier) const {
+    if (model_.driver == nullptr) {
+        return nullptr;
+    }
+    for (const ManagementController& controller : model_.driver->controllers) {
+        if (controller.identifier == identifier) {
+            return &controller;
+        }
+    }
+    return nullptr;
+}
+
+IoReply ManagementDriver::answerControllerInfo(const IoRequest& request) {
+    std::string problem = infoScopeProblem(request, requestTypes[0], 1u << 1);
+    if (!problem.empty()) {
+        return Violation(problem);
+    }
+    if (model_.driver == nullptr || model_.controller >= model_.driver->controllers.size()) {
+        return Violation("management device without a controller", ERROR_GEN_FAILURE);
+    }
+    ManagementDriverModel& driver = *model_.driver;
+    auto write = [](std::uint8_t* entry, const ManagementController& controller) {
+        writeControllerEntry(entry, controller);
+    };
+    if (request.input[32] != 0) {
+        const ManagementController* controller = controllerWith(guidAt(request.input + 33));
+        if (controller == nullptr) {
+            return finish(request, ManagementStatus::NoSuchObject);
+        }
+        return listReply(request, std::vector<ManagementController>{*controller}, controllerEntrySize, write);
+    }
+    if (++driver.controllerInfoCalls <= driver.retryStatusCalls) {
+        return finish(request, ManagementStatus::Retry);
+    }
+    std::vector<ManagementController> listed;
+    if (driver.multiController) {
+        listed = driver.controllers;
+    } else {
+        listed.push_back(driver.controllers[model_.controller]);
+    }
+    if (driver.listedControllers && listed.size() > *driver.listedControllers) {
+        listed.resize(*driver.listedControllers);
+    }
+    if (!driver.reportedCount) {
+        return listReply(request, listed, controllerEntrySize, write);
+    }
+    // A count that disagrees with the entries: the entries that fit, status 0.
+    DWORD room = (request.outputSize - entriesOffset) / controllerEntrySize;
+    for (std::size_t i = 0; i < listed.size() && i < room; ++i) {
+        writeControllerEntry(request.output + entriesOffset + controllerEntrySize * i, listed[i]);
+    }
+    Platform::WriteLe16(request.output + 32, *driver.reportedCount);
+    return finish(request, ManagementStatus::Ok);
+}
+
+IoReply ManagementDriver::answerCapabilities(const IoRequest& request) {
+    if (isNull(request.input + 32)) {
+        return Violation("capabilities request with a null controller identifier");
+    }
+    if (std::string problem = nonzeroAfter(request, 48); !problem.empty()) {
+        return Violation("capabilities request with a " + problem);
+    }
+    const ManagementController* controller = controllerWith(guidAt(request.input + 32));
+    if (controller == nullptr) {
+        return finish(request, ManagementStatus::NoSuchObject);
+    }
+    std::memset(request.output + 32, 0, request.outputSize - 32);
+    request.output[32] = static_cast<std::uint8_t>(controller->descriptorValues.size());
+    for (std::size_t i = 0; i < controller->descriptorValues.size() && i < descriptorRoom; ++i) {
+        std::uint8_t* descriptor = request.output + 33 + descriptorSize * i;
+        descriptor[0] = static_cast<std::uint8_t>(i + 1);
+        Platform::WriteLe16(descriptor + 3, controller->descriptorValues[i]);
+    }
+    return finish(request, ManagementStatus::Ok);
+}
+
+IoReply ManagementDriver::answerDriveInfo(const IoRequest& request) {
+    const RequestType& type = *typeOf(request);
+    std::string problem = infoScopeProblem(request, type, 1u << 1 | 1u << 2 | 1u << 4);
+    if (!problem.empty()) {
+        return Violation(problem);
+    }
+    if (model_.driver == nullptr || model_.controller >= model_.driver->controllers.size()) {
+        return Violation("management device without a controller", ERROR_GEN_FAILURE);
+    }
+    auto write = [](std::uint8_t* entry, const ManagementDrive& drive) { writeDriveEntry(entry, drive); };
+    const ManagementController& own = model_.driver->controllers[model_.controller];
+    std::uint8_t scope = request.input[32];
+    ManagementGuid object = scope != 0 ? guidAt(request.input + 33) : ManagementGuid{};
+    if (scope == 0) {
+        return listReply(request, own.Drives(), driveEntrySize, write);
+    }
+    if (scope == 1) {
+        const ManagementController* controller = controllerWith(object);
+        if (controller == nullptr) {
+            return finish(request, ManagementStatus::NoSuchObject);
+        }
+        return listReply(request, controller->Drives(), driveEntrySize, write);
+    }
+    if (scope == 2) {
+        for (const ManagementGuid& array : own.arrays) {
+            if (array == object) {
+                return listReply(request, std::vector<ManagementDrive>{}, driveEntrySize, write);
+            }
+        }
+        return finish(request, ManagementStatus::NoSuchObject);
+    }
+    for (const ManagementController& controller : model_.driver->controllers) {
+        for (const ManagementDrive& drive : controller.Drives()) {
+            if (drive.identifier != object) {
+                continue;
+            }
+            if (drive.singleStatus != ManagementStatus::Ok) {
+                return finish(request, drive.singleStatus);
+            }
+            if (drive.singleWithoutEntry) {
+                return listReply(request, std::vector<ManagementDrive>{}, driveEntrySize, write);
+            }
+            return listReply(request, std::vector<ManagementDrive>{drive}, driveEntrySize, write);
+        }
+    }
+    return finish(request, ManagementStatus::NoSuchObject);
+}
+
+IoReply ManagementDriver::answerObjectInfo(const IoRequest& request, const std::string& kind) {
+    const RequestType& type = *typeOf(request);
+    bool arrays = kind == ManagementKind::ArrayInfo;
+    bool migration = type.code == 0x4401C;
+    if (model_.driver == nullptr || model_.controller >= model_.driver->controllers.size()) {
+        return Violation("management device without a controller", ERROR_GEN_FAILURE);
+    }
+    const ManagementController& own = model_.driver->controllers[model_.controller];
+    const std::vector<ManagementGuid>& known = arrays ? own.arrays : own.volumes;
+    auto knows = [&known](const ManagementGuid& object) {
+        return std::find(known.begin(), known.end(), object) != known.end();
+    };
+    if (migration) {
+        if (isNull(request.input + 32)) {
+            return Violation("migration capabilities request with a null volume identifier");
+        }
+        return finish(request,
+                      knows(guidAt(request.input + 32)) ? ManagementStatus::Ok : ManagementStatus::NoSuchObject);
+    }
+    std::string problem = infoScopeProblem(request, type, arrays ? 1u << 2 : 1u << 3);
+    if (!problem.empty()) {
+        return Violation(problem);
+    }
+    // Entries of one object: 68 bytes for an array, 109 for a volume, led by its identifier.
+    DWORD entrySize = arrays ? 68 : 109;
+    auto write = [entrySize](std::uint8_t* entry, const ManagementGuid& object) {
+        std::memset(entry, 0, entrySize);
+        std::memcpy(entry, object.data(), guidSize);
+    };
+    if (request.input[32] == 0) {
+        return listReply(request, known, entrySize, write);
+    }
+    ManagementGuid object = guidAt(request.input + 33);
+    if (!knows(object)) {
+        return finish(request, ManagementStatus::NoSuchObject);
+    }
+    return listReply(request, std::vector<ManagementGuid>{object}, entrySize, write);
+}
+
+IoReply ManagementDriver::answerChange(const IoRequest& request, const std::string& kind) {
+    std::string problem = changeProblem(request, Platform::ReadLe32(request.input + 16));
+    if (!problem.empty()) {
+        return Violation(kind + ": " + problem);
+    }
+    return finish(request, ManagementStatus::Ok);
 }
 
 Fault ManagementCountFault(const std::string& kind, unsigned call, std::uint16_t count, std::uint32_t returnCode) {

@@ -1,7 +1,8 @@
 // The management interface of the simulated RAID driver: requests with the
 // signature "VYREMgmt". It parses and checks every frame, checks that the
-// calling thread holds the device's named mutex, and answers the identifier
-// queries from its model of management controllers.
+// calling thread holds the device's named mutex, answers the identifier,
+// controller, capabilities and drive queries from its model of management
+// controllers, and accepts the change requests once their format is checked.
 #pragma once
 
 #include "DriverHandler.h"
@@ -9,7 +10,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,11 +36,50 @@ inline const std::string ArrayInfo = "management.array-info";
 inline const std::string ArrayIdentifiers = "management.array-identifiers";
 } // namespace ManagementKind
 
+// Drive kinds of the drive info entry.
+namespace ManagementDriveKind {
+constexpr std::uint8_t Sata = 1, Nvme = 2, Spanning = 3;
+}
+
+// Statuses the driver answers with.
+namespace ManagementStatus {
+constexpr std::uint32_t Ok = 0, NoSuchObject = 3, BufferTooSmall = 4, Retry = 6;
+}
+
+// A drive as the 167-byte drive info entry carries it.
+struct ManagementDrive {
+    ManagementDrive() = default;
+    // A drive known by its identifier only (implicit, so that lists of
+    // identifiers stand for drives); a serial number is made from it.
+    ManagementDrive(const ManagementGuid& id);
+    ManagementGuid identifier{};
+    std::string serialNumber; // up to 20 bytes, sent without terminator
+    std::uint64_t capacityCount = 0;
+    std::uint32_t capacityUnit = 512;
+    std::uint8_t kind = ManagementDriveKind::Sata;
+    std::uint8_t port = 0;
+    // Faults of the single-drive request: its status, or a reply without entry.
+    std::uint32_t singleStatus = ManagementStatus::Ok;
+    bool singleWithoutEntry = false;
+};
+
 struct ManagementController {
     ManagementGuid identifier{};
-    std::vector<ManagementGuid> drives;
+    std::vector<ManagementDrive> drives;
     std::vector<ManagementGuid> volumes;
     std::vector<ManagementGuid> arrays;
+    // The controller info entry.
+    std::string name = "Quarn(R) RAID Controller"; // up to 256 bytes, sent without terminator
+    std::uint16_t number = 0;
+    std::uint16_t maxVolumesPerArray = 2; // 0 is a fault the library refuses
+    std::uint8_t type = 0;                // 0 SATA RAID, 1 NVMe RAID, 2 spanning virtual RAID
+    // Bytes 3-4 of each RAID-level descriptor; more than 4 is a fault (only 4 fit).
+    std::vector<std::uint16_t> descriptorValues = {4, 8};
+    // When set, the drives are read from it at every request instead of from
+    // drives (the builder reads the controller's disks this way).
+    std::function<std::vector<ManagementDrive>()> driveSource;
+
+    std::vector<ManagementDrive> Drives() const { return driveSource ? driveSource() : drives; }
 };
 
 // The controllers one driver manages. The devices of a multi-controller driver
@@ -46,6 +88,13 @@ struct ManagementController {
 struct ManagementDriverModel {
     bool multiController = false;
     std::vector<ManagementController> controllers;
+    // Faults of the controller info request: status 6 for this many calls (of
+    // the whole driver); at most this many entries listed (fewer controllers
+    // than devices); this count sent instead of the number of entries.
+    unsigned retryStatusCalls = 0;
+    std::optional<std::size_t> listedControllers;
+    std::optional<std::uint16_t> reportedCount;
+    unsigned controllerInfoCalls = 0;
 };
 
 // What one management device answers from: its driver and its own controller.
@@ -70,6 +119,13 @@ public:
 
 private:
     IoReply answerIdentifiers(const IoRequest& request, const std::string& kind);
+    IoReply answerControllerInfo(const IoRequest& request);
+    IoReply answerCapabilities(const IoRequest& request);
+    IoReply answerDriveInfo(const IoRequest& request);
+    IoReply answerObjectInfo(const IoRequest& request, const std::string& kind);
+    IoReply answerChange(const IoRequest& request, const std::string& kind);
+    // The controller of the driver with the identifier, or null.
+    const ManagementController* controllerWith(const ManagementGuid& identifier) const;
 
     ManagementDeviceModel model_;
 };

@@ -2,6 +2,7 @@
 
 #include "SrbFrame.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace Sim {
@@ -75,6 +76,18 @@ bool addressWord(std::uint32_t parameter, std::size_t* port, std::uint32_t* targ
     return (parameter & 0xFF0000FF) == 0;
 }
 
+// Each request travels in an input and an output buffer of its own fixed size.
+std::string sizeProblem(const IoRequest& request, DWORD size) {
+    if (request.inputSize == size && request.outputSize == size) {
+        return std::string();
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "buffer sizes are %u in and %u out, expected %u each",
+                  static_cast<unsigned>(request.inputSize), static_cast<unsigned>(request.outputSize),
+                  static_cast<unsigned>(size));
+    return text;
+}
+
 bool zeroBytes(const IoRequest& request, DWORD offset, DWORD size) {
     for (DWORD index = 0; index < size; ++index) {
         if (request.input[offset + index] != 0) {
@@ -95,37 +108,31 @@ std::string MiniportDriver::Classify(const IoRequest& request) const {
     if (!IsFramed(request)) {
         return std::string();
     }
-    Header header = Read(request);
-    if (header.signature == SIGNATURE_MINIPORT) {
-        switch (header.controlCode) {
-        case CC_CAPABILITIES: {
-            if (request.inputSize < CAPABILITIES_DATA) {
-                return Kinds::CAPABILITIES;
-            }
-            const SubFunction* known = subFunctionOf(In32(request, HEADER_SIZE + 8));
-            return known != nullptr ? known->kind : Kinds::CAPABILITIES;
+    // Known by the control code alone: a wrong signature is reported by the
+    // request's check, and an unlock is redacted whatever its signature.
+    switch (Read(request).controlCode) {
+    case CC_CAPABILITIES: {
+        if (request.inputSize < CAPABILITIES_DATA) {
+            return Kinds::CAPABILITIES;
         }
-        case CC_IDENTIFY:
-            return Kinds::IDENTIFY;
-        case CC_PCI:
-            return Kinds::PCI;
-        case CC_PORT_MAP:
-            return Kinds::PORT_MAP;
-        case CC_UNLOCK:
-            return Kinds::UNLOCK;
-        default:
-            return std::string();
-        }
+        const SubFunction* known = subFunctionOf(In32(request, HEADER_SIZE + 8));
+        return known != nullptr ? known->kind : Kinds::CAPABILITIES;
     }
-    if (header.signature == SIGNATURE_RAID) {
-        if (header.controlCode == CC_RAID_VERSION) {
-            return Kinds::RAID_VERSION;
-        }
-        if (header.controlCode == CC_NVME_LINK) {
-            return Kinds::NVME_LINK;
-        }
+    case CC_IDENTIFY:
+        return Kinds::IDENTIFY;
+    case CC_PCI:
+        return Kinds::PCI;
+    case CC_PORT_MAP:
+        return Kinds::PORT_MAP;
+    case CC_UNLOCK:
+        return Kinds::UNLOCK;
+    case CC_RAID_VERSION:
+        return Kinds::RAID_VERSION;
+    case CC_NVME_LINK:
+        return Kinds::NVME_LINK;
+    default:
+        return std::string();
     }
-    return std::string();
 }
 
 IoReply MiniportDriver::Handle(const IoRequest& request) {
@@ -183,20 +190,19 @@ IoReply MiniportDriver::capabilities(const IoRequest& request) {
     std::uint32_t currentLength = CAPABILITIES_HEADER + subFunction->dataSize;
     std::uint32_t length = Read(request).length;
     bool legacyForm = length == CAPABILITIES_HEADER;
-    if (!legacyForm && model_->generation == DriverGeneration::Legacy && length == currentLength) {
-        return refused(ERROR_GEN_FAILURE);
-    }
     std::string wrong = Check(request, SIGNATURE_MINIPORT, CC_CAPABILITIES, legacyForm ? length : currentLength);
-    if (wrong.empty() && (request.inputSize < CAPABILITIES_DATA + subFunction->dataSize ||
-                          request.outputSize < CAPABILITIES_DATA + subFunction->dataSize)) {
-        wrong = Mismatch("buffer size", request.inputSize < request.outputSize ? request.inputSize : request.outputSize,
-                         CAPABILITIES_DATA + subFunction->dataSize);
+    if (wrong.empty()) {
+        wrong = sizeProblem(request, CAPABILITIES_DATA + subFunction->dataSize);
     }
     if (wrong.empty() && !zeroBytes(request, CAPABILITIES_DATA, subFunction->dataSize)) {
         wrong = "GET_SET_CAPABILITIES data is not zero on input";
     }
     if (!wrong.empty()) {
         return Violation(wrong);
+    }
+    // The old generation knows only the legacy form.
+    if (!legacyForm && model_->generation == DriverGeneration::Legacy) {
+        return refused(ERROR_GEN_FAILURE);
     }
     std::uint32_t parameter = Read(request).returnCode;
     std::size_t port = 0;
@@ -241,6 +247,12 @@ IoReply MiniportDriver::capabilities(const IoRequest& request) {
 IoReply MiniportDriver::identify(const IoRequest& request) {
     constexpr std::uint32_t length = 512;
     std::string wrong = Check(request, SIGNATURE_MINIPORT, CC_IDENTIFY, length);
+    if (wrong.empty()) {
+        wrong = sizeProblem(request, HEADER_SIZE + length);
+    }
+    if (wrong.empty() && !zeroBytes(request, HEADER_SIZE, length)) {
+        wrong = "GET_ID_DATA data is not zero on input";
+    }
     if (!wrong.empty()) {
         return Violation(wrong);
     }
@@ -263,6 +275,9 @@ IoReply MiniportDriver::identify(const IoRequest& request) {
 IoReply MiniportDriver::readPci(const IoRequest& request) {
     constexpr std::uint32_t length = 8;
     std::string wrong = Check(request, SIGNATURE_MINIPORT, CC_PCI, length);
+    if (wrong.empty()) {
+        wrong = sizeProblem(request, HEADER_SIZE + length);
+    }
     if (!wrong.empty()) {
         return Violation(wrong);
     }
@@ -292,6 +307,9 @@ IoReply MiniportDriver::readPci(const IoRequest& request) {
 IoReply MiniportDriver::portMap(const IoRequest& request) {
     constexpr std::uint32_t length = 4;
     std::string wrong = Check(request, SIGNATURE_MINIPORT, CC_PORT_MAP, length);
+    if (wrong.empty()) {
+        wrong = sizeProblem(request, HEADER_SIZE + length);
+    }
     if (!wrong.empty()) {
         return Violation(wrong);
     }
@@ -317,6 +335,9 @@ IoReply MiniportDriver::unlock(const IoRequest& request) {
     constexpr DWORD offsetMaster = HEADER_SIZE + Password::SIZE;
     constexpr DWORD offsetStatus = offsetMaster + 4;
     std::string wrong = Check(request, SIGNATURE_MINIPORT, CC_UNLOCK, length);
+    if (wrong.empty()) {
+        wrong = sizeProblem(request, HEADER_SIZE + length);
+    }
     if (!wrong.empty()) {
         return Violation(wrong);
     }
@@ -324,8 +345,9 @@ IoReply MiniportDriver::unlock(const IoRequest& request) {
     std::uint32_t target = 0;
     std::uint32_t parameter = Read(request).returnCode;
     std::uint32_t master = In32(request, offsetMaster);
-    if (!addressWord(parameter, &port, &target)) {
-        return Violation(Mismatch("unlock address word", parameter, parameter & 0x00FFFF00));
+    // The host byte (bits 24-31) names the controller; this driver serves one and ignores it.
+    if (!addressWord(parameter & 0x00FFFFFF, &port, &target)) {
+        return Violation(Mismatch("unlock address word", parameter, parameter & 0xFFFFFF00));
     }
     if (master > 1) {
         return Violation(Mismatch("SECURITY_UNLOCK master flag", master, 1));
@@ -380,10 +402,10 @@ bool MiniportDriver::writeVersion(const IoRequest& request, DWORD offset, std::u
 
 IoReply MiniportDriver::framedVersion(const IoRequest& request) {
     constexpr std::uint32_t length = VER_BUF_HEAD + VER_BUF_BODY;
-    if (model_->generation == DriverGeneration::Legacy) {
-        return refused(ERROR_INVALID_PARAMETER);
-    }
     std::string wrong = Check(request, SIGNATURE_RAID, CC_RAID_VERSION, length);
+    if (wrong.empty()) {
+        wrong = sizeProblem(request, HEADER_SIZE + length);
+    }
     if (!wrong.empty()) {
         return Violation(wrong);
     }
@@ -398,6 +420,13 @@ IoReply MiniportDriver::framedVersion(const IoRequest& request) {
     }
     if (kind != 1 && kind != 2) {
         return Violation(Mismatch("VER_BUF version kind", kind, 2));
+    }
+    if (!zeroBytes(request, HEADER_SIZE + VER_BUF_HEAD, VER_BUF_BODY)) {
+        return Violation("VER_BUF body is not zero on input");
+    }
+    // The old generation knows only the direct form.
+    if (model_->generation == DriverGeneration::Legacy) {
+        return refused(ERROR_INVALID_PARAMETER);
     }
     WriteReply(request, Codes::RAID_SUCCESS, length);
     writeVersion(request, HEADER_SIZE, kind);
@@ -420,6 +449,9 @@ IoReply MiniportDriver::directVersion(const IoRequest& request) {
     if (kind != 1 && kind != 2) {
         return Violation(Mismatch("VER_BUF version kind", kind, 2));
     }
+    if (!zeroBytes(request, VER_BUF_HEAD, request.inputSize - VER_BUF_HEAD)) {
+        return Violation("VER_BUF body is not zero on input");
+    }
     std::memset(request.output, 0, request.outputSize);
     writeVersion(request, 0, kind);
     return replied(size);
@@ -428,6 +460,9 @@ IoReply MiniportDriver::directVersion(const IoRequest& request) {
 IoReply MiniportDriver::nvmeLink(const IoRequest& request) {
     constexpr std::uint32_t length = 4;
     std::string wrong = Check(request, SIGNATURE_RAID, CC_NVME_LINK, length);
+    if (wrong.empty()) {
+        wrong = sizeProblem(request, HEADER_SIZE + length);
+    }
     if (!wrong.empty()) {
         return Violation(wrong);
     }

@@ -32,7 +32,7 @@ SataDisk disk(const char* serial, const char* model, std::uint64_t sectors) {
 SimController SataWorkstationController() {
     SimController controller;
     controller.objectName = "\\Device\\RaidPort0";
-    controller.SetPciIdentity(0x1F5A, 0x2822, 0x1F5A, 0x0001, 0x03, 0x010400);
+    controller.SetPciIdentity(0x1F5A, 0x5A22, 0x1F5A, 0x0001, 0x03, 0x010400);
     controller.hostCapabilities = 0xC734FF05; // 64-bit, NCQ, 6 Gb/s, six ports
     controller.ports.resize(6);
     for (SataPort& port : controller.ports) {
@@ -101,13 +101,13 @@ MixedServer BuildMixedServer(SimMachine& machine) {
         drive.lbaCount = 3907029168;
         spanning.endDevices.push_back(drive);
     }
-    built.spanning = builder.AddDictionaryController(dictionaryController("\\Device\\RaidPort2", 0x9A24, 2051),
+    built.spanning = builder.AddDictionaryController(dictionaryController("\\Device\\RaidPort2", 0x5C24, 2051),
                                                      spanning,
                                                      nodeOf("rvVYREP", "Quarn(R) Spanning Virtual RAID Controller"));
 
     SimController sata = SataWorkstationController();
     sata.objectName = "\\Device\\RaidPort0";
-    sata.SetPciIdentity(QUARN_VENDOR, 0x282C, QUARN_VENDOR, 0x0002, 0x03, 0x010400);
+    sata.SetPciIdentity(QUARN_VENDOR, 0x5A2C, QUARN_VENDOR, 0x0002, 0x03, 0x010400);
     built.sata = builder.AddSataRaidController(sata);
 
     ControllerDictionaryFacts nvme;
@@ -120,7 +120,7 @@ MixedServer BuildMixedServer(SimMachine& machine) {
     drive.modelNumber = "Quarn NVMe QN1000";
     drive.lbaCount = 1953525168;
     nvme.endDevices.push_back(drive);
-    built.nvme = builder.AddDictionaryController(dictionaryController("\\Device\\RaidPort1", 0x4A12, 2050), nvme,
+    built.nvme = builder.AddDictionaryController(dictionaryController("\\Device\\RaidPort1", 0x5B12, 2050), nvme,
                                                  nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
     for (unsigned number = 0; number < 4; ++number) {
         builder.AddPhysicalDrive(number);
@@ -130,7 +130,7 @@ MixedServer BuildMixedServer(SimMachine& machine) {
 
 std::vector<BuiltController> BuildCrowdedMachine(SimMachine& machine) {
     MachineBuilder builder(machine);
-    static const std::uint16_t sataIds[] = {0x2820, 0x2822, 0x2826, 0x2828, 0x282A, 0x282C, 0x282E};
+    static const std::uint16_t sataIds[] = {0x5A20, 0x5A22, 0x5A26, 0x5A28, 0x5A2A, 0x5A2C, 0x5A2E};
     std::vector<BuiltController> built;
     for (unsigned index = 0; index < CROWDED_CONTROLLERS; ++index) {
         SimController controller;

@@ -86,6 +86,15 @@ std::string paramsProblem(const IoRequest& request, const Params& params) {
     if (params.direction != DIRECTION_GET && params.direction != DIRECTION_SET) {
         return Mismatch("GET_SET_RAID_PARAMS.Direction", params.direction, DIRECTION_SET);
     }
+    // Records kept once per controller have no ordinal; only array members have a second index.
+    bool singleRecord = params.group == RaidGroups::CONTROLLER || params.group == RaidGroups::NEW_VOLUME ||
+                        params.group == RaidGroups::REFRESH_PARTITIONS;
+    if (singleRecord && params.index1 != 0) {
+        return Mismatch("GET_SET_RAID_PARAMS.Index1", params.index1, 0);
+    }
+    if (params.group != RaidGroups::ARRAY_MEMBER && params.index2 != 0) {
+        return Mismatch("GET_SET_RAID_PARAMS.Index2", params.index2, 0);
+    }
     if (params.dataOffset != PARAMS_SIZE) {
         return Mismatch("GET_SET_RAID_PARAMS.DataOffset", params.dataOffset, PARAMS_SIZE);
     }

@@ -287,7 +287,9 @@ std::uint32_t RaidConfigStore::ReadRecord(std::uint32_t group, std::uint32_t ind
         }
     }
     if (group == CONTROLLER && pendingReads_ > 0) {
-        --pendingReads_;
+        if (--pendingReads_ == 0) {
+            complete();
+        }
     } else if (group == REFRESH_PARTITIONS) {
         ++partitionRefreshes_;
     }
@@ -441,26 +443,34 @@ void RaidConfigStore::trigger(std::uint32_t code) {
                                                                  : RaidCfgStatus::VOLUME_ACTIONS_IN_PROGRESS;
         return;
     }
-    std::optional<std::uint32_t> scripted;
+    pendingTrigger_ = code;
+    pendingScript_.reset();
     if (!scriptedErrorNums_.empty()) {
-        scripted = scriptedErrorNums_.front();
+        pendingScript_ = scriptedErrorNums_.front();
         scriptedErrorNums_.pop_front();
     }
+    diskActionsPending_ = code == TRIGGER_DISK_ACTIONS;
+    volumeActionsPending_ = code != TRIGGER_DISK_ACTIONS;
+    pendingReads_ = pendingReadsAfterTrigger_;
+    if (pendingReads_ == 0) {
+        complete();
+    }
+}
+
+void RaidConfigStore::complete() {
     std::uint32_t outcome = RaidCfgStatus::NONE;
     // A scripted failure leaves the configuration as it was.
-    if (!scripted || *scripted == RaidCfgStatus::NONE) {
-        if (code == TRIGGER_DISK_ACTIONS) {
+    if (!pendingScript_ || *pendingScript_ == RaidCfgStatus::NONE) {
+        if (pendingTrigger_ == TRIGGER_DISK_ACTIONS) {
             outcome = applyDiskActions();
-        } else if (code == TRIGGER_VOLUME_ACTIONS) {
+        } else if (pendingTrigger_ == TRIGGER_VOLUME_ACTIONS) {
             outcome = applyVolumeActions();
         } else {
             outcome = RaidCfgStatus::NOT_IMPLEMENTED;
         }
     }
-    controller_[Controller::ERROR_NUM] = scripted ? *scripted : outcome;
-    pendingReads_ = pendingReadsAfterTrigger_;
-    diskActionsPending_ = code == TRIGGER_DISK_ACTIONS;
-    volumeActionsPending_ = code != TRIGGER_DISK_ACTIONS;
+    controller_[Controller::ERROR_NUM] = pendingScript_ ? *pendingScript_ : outcome;
+    pendingScript_.reset();
 }
 
 std::uint32_t RaidConfigStore::applyDiskActions() {

@@ -168,7 +168,10 @@ public:
     std::uint32_t WriteNewVolume(const std::vector<std::uint8_t>& data);
 
     // Triggers. After each trigger the pending counters stay set for this many
-    // whole reads of the configuration record (0 by default).
+    // whole reads of the configuration record (0 by default); only then is the
+    // staged change applied and its ErrorNum written, so that until then every
+    // record shows the staging as it was written. A trigger while a change is
+    // pending is refused through ErrorNum (actions still in progress).
     void SetPendingReads(unsigned reads) { pendingReadsAfterTrigger_ = reads; }
     // The ErrorNum of the next trigger, instead of the outcome of its change.
     void ScriptErrorNum(std::uint32_t errorNum) { scriptedErrorNums_.push_back(errorNum); }
@@ -206,6 +209,8 @@ private:
     std::uint32_t* storedWord(std::uint32_t group, std::uint32_t index1, std::uint32_t field,
                               std::uint32_t* status);
     void trigger(std::uint32_t code);
+    // Ends the pending change: applies it (unless a failure is scripted) and writes ErrorNum.
+    void complete();
     std::uint32_t applyDiskActions();
     std::uint32_t applyVolumeActions();
     void removeFromArray(unsigned disk);
@@ -225,6 +230,8 @@ private:
     unsigned pendingReads_ = 0;
     bool diskActionsPending_ = false;
     bool volumeActionsPending_ = false;
+    std::uint32_t pendingTrigger_ = 0;
+    std::optional<std::uint32_t> pendingScript_;
     std::deque<std::uint32_t> scriptedErrorNums_;
     std::vector<std::uint32_t> triggers_;
     unsigned partitionRefreshes_ = 0;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ZUL {
@@ -121,4 +123,18 @@ private:
     zul_status status_ = 0;
 };
 
+// Builds a request for the device, sends it and returns it with its status
+// unread; throws VyreException with the message when it was not sent.
+template <typename Request, typename... Arguments>
+std::unique_ptr<Request> SendRequest(const std::string& notSentMessage, const char* function, const char* file,
+                                     std::uint32_t line, DeviceHandle* device, Arguments&&... arguments) {
+    auto request = std::make_unique<Request>(device, std::forward<Arguments>(arguments)...);
+    request->InvokeOrThrow(notSentMessage, function, file, line);
+    return request;
+}
+
 } // namespace ZUL
+
+// Send sites name their operation and line (zulSourceFile as for exceptions).
+#define ZUL_SEND_REQUEST(Request, message, ...)                                                                  \
+    ::ZUL::SendRequest<Request>((message), __PRETTY_FUNCTION__, zulSourceFile, __LINE__, __VA_ARGS__)

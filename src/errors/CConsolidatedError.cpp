@@ -185,11 +185,15 @@ void CConsolidatedError::appendFormatted(Text& target, const char* format, std::
     appendText(target, line);
 }
 
-void CConsolidatedError::appendFormattedWide(Text& target, const WCHAR* format, std::va_list arguments) {
+void CConsolidatedError::appendFormattedWide(Text& target, const WCHAR* format, ...) {
     if (format == nullptr) {
         return;
     }
-    appendFormatted(target, Platform::WideToNarrow(format).c_str(), arguments);
+    const std::string narrow = Platform::WideToNarrow(format);
+    std::va_list arguments;
+    va_start(arguments, format);
+    appendFormatted(target, narrow.c_str(), arguments);
+    va_end(arguments);
 }
 
 void CConsolidatedError::AddDebugInformation(const char* text) {

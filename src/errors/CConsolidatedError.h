@@ -13,12 +13,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 // The C API's status numbers; the enumerators are in errors/KraError.h.
 enum _ZUL_Status : std::uint32_t;
 
 class CConsolidatedError {
 public:
+    template <typename... Arguments> using WideFormat = PrintfFormat::Checked<WCHAR, Arguments...>;
+
     enum ORFA2_ERROR_TYPE : std::uint32_t {
         ERROR_TYPE_NONE = 0,   // success
         ERROR_TYPE_WIN32 = 1,  // win32Error holds the number
@@ -219,6 +222,9 @@ public:
     void SetError(DWORD code, const WCHAR* message);
     void SetError(DWORD code, const WCHAR* message, const WCHAR* debug);
     void SetError(_ZUL_Status status, const WCHAR* message, const WCHAR* debug);
+    // A status is no error code: without a debug text it would be taken for one.
+    void SetError(_ZUL_Status status, const char* message = nullptr) = delete;
+    void SetError(_ZUL_Status status, const WCHAR* message) = delete;
 
     // Stores the type and adds the debug text; then type 0 resets to success and
     // releases every text, type 1 takes value as the Win32 error, type 2 as the
@@ -234,9 +240,10 @@ public:
 
     // printf-style forms, chosen when arguments follow the format (they are templates
     // so that a text alone picks the plain adder); the printed line is cut at
-    // MAX_ERROR_STRING_SIZE characters. DWORD is unsigned long on Windows and unsigned
-    // int elsewhere: cast it to the type the format names. The UTF-16 formats are not
-    // checked by the compiler.
+    // MAX_ERROR_STRING_SIZE characters. The compiler checks every format against its
+    // arguments, the UTF-16 ones through PrintfFormat::Checked, which also takes only
+    // a constant. DWORD is unsigned long on Windows and unsigned int elsewhere: cast
+    // it to the type the format names.
     template <typename = void> AXO_PRINTF_FORMAT(2, 3) void AddDebugInformation(const char* format, ...) {
         std::va_list arguments;
         va_start(arguments, format);
@@ -249,17 +256,13 @@ public:
         appendFormatted(errorMessage, format, arguments);
         va_end(arguments);
     }
-    template <typename = void> void AddDebugInformation(const WCHAR* format, ...) {
-        std::va_list arguments;
-        va_start(arguments, format);
-        appendFormattedWide(debugInformation, format, arguments);
-        va_end(arguments);
+    template <typename... Arguments>
+    void AddDebugInformation(WideFormat<std::type_identity_t<Arguments>...> format, Arguments... arguments) {
+        appendFormattedWide(debugInformation, format.Text(), arguments...);
     }
-    template <typename = void> void AddErrorMessage(const WCHAR* format, ...) {
-        std::va_list arguments;
-        va_start(arguments, format);
-        appendFormattedWide(errorMessage, format, arguments);
-        va_end(arguments);
+    template <typename... Arguments>
+    void AddErrorMessage(WideFormat<std::type_identity_t<Arguments>...> format, Arguments... arguments) {
+        appendFormattedWide(errorMessage, format.Text(), arguments...);
     }
 
     // Narrow getters (size in bytes): 0 for an absent text or a buffer smaller than
@@ -311,7 +314,8 @@ private:
     static void appendText(Text& target, const char* text);
     AXO_PRINTF_FORMAT(2, 0)
     static void appendFormatted(Text& target, const char* format, std::va_list arguments);
-    static void appendFormattedWide(Text& target, const WCHAR* format, std::va_list arguments);
+    // Converts the format to narrow text and prints it as appendFormatted does.
+    static void appendFormattedWide(Text& target, const WCHAR* format, ...);
     static DWORD readNarrow(const Text& text, char* buffer, DWORD size);
     static DWORD readWide(const Text& text, WCHAR* buffer, DWORD size);
 

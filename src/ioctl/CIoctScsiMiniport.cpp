@@ -65,12 +65,7 @@ void CIoctScsiMiniport::_realVerify(CConsolidatedError& error) {
         return;
     }
     // The header is read from the output buffer, which must be able to hold one.
-    if (outBuffer_ == nullptr || outBufferSize_ < ScsiMiniport::HEADER_SIZE) {
-        error.SetError(Error::DRIVER_ERROR_RESPONSE_TOO_SHORT, static_cast<const char*>(nullptr));
-        error.AddErrorMessage("Short driver response in %s, BytesReturned: %d, BytesExpected: %d",
-                              "CIoctScsiMiniport::_realVerify", static_cast<int>(bytesReturned_),
-                              static_cast<int>(ScsiMiniport::HEADER_SIZE));
-        performed_.store(false);
+    if (!outputHolds(error, ScsiMiniport::HEADER_SIZE, "CIoctScsiMiniport::_realVerify")) {
         return;
     }
     DWORD headerLength = Platform::ReadLe32(outBuffer_ + ScsiMiniport::OFFSET_HEADER_LENGTH);

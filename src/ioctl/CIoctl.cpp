@@ -17,9 +17,17 @@ namespace {
 
 using Error = CConsolidatedError;
 
+void* standardAllocate(std::size_t size) { return std::malloc(size); }
+void standardRelease(void* buffer) { std::free(buffer); }
+
+std::atomic<void* (*)(std::size_t)> bufferAllocate{&standardAllocate};
+std::atomic<void (*)(void*)> bufferRelease{&standardRelease};
+
 void resetModes() {
     ioctlDispatchMode.store(1);
     directRaidIoctlMode.store(false);
+    bufferAllocate.store(&standardAllocate);
+    bufferRelease.store(&standardRelease);
 }
 
 const bool modesRegistered = Platform::RegisterProcessStateReset(&resetModes);
@@ -50,14 +58,12 @@ BOOL serializedDeviceIoctl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DW
                                  overlapped);
     }
     HANDLE event = entry->event;
-    bool waited = false;
-    if (waitsForEvent(entry->kind) && event != nullptr) {
-        Platform::WaitForSingleObject(event, INFINITE);
-        waited = true;
-    }
+    // Only an event this call has taken is given back: a failed wait took nothing.
+    bool waited = waitsForEvent(entry->kind) && event != nullptr &&
+                  Platform::WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0;
     BOOL result = directDeviceIoctl(entry->device, controlCode, inBuffer, inSize, outBuffer, outSize, bytesReturned,
                                     overlapped);
-    // Only the event this call took is given back; the caller's last error survives it.
+    // The caller's last error survives the signal.
     if (waited) {
         DWORD lastError = Platform::GetLastError();
         Platform::SetEvent(event);
@@ -68,6 +74,15 @@ BOOL serializedDeviceIoctl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DW
 
 DeviceIoControlFunction SendFunctionOfMode(DWORD mode) {
     return mode == 1 ? &serializedDeviceIoctl : &directDeviceIoctl;
+}
+
+RequestBufferMemory SetRequestBufferMemory(RequestBufferMemory memory) {
+    (void)modesRegistered;
+    RequestBufferMemory previous{bufferAllocate.exchange(memory.allocate != nullptr ? memory.allocate
+                                                                                     : &standardAllocate),
+                                 bufferRelease.exchange(memory.release != nullptr ? memory.release
+                                                                                  : &standardRelease)};
+    return previous;
 }
 
 CIoctl::CIoctl(HANDLE device, DWORD controlCode, DWORD inBufferSize, DWORD outBufferSize, DWORD minimumReply)
@@ -88,7 +103,7 @@ void CIoctl::resetToNotInvoked(CConsolidatedError& status) {
 }
 
 BYTE* CIoctl::allocateCleared(DWORD size) {
-    auto* buffer = static_cast<BYTE*>(std::malloc(size == 0 ? 1 : size));
+    auto* buffer = static_cast<BYTE*>(bufferAllocate.load()(size == 0 ? 1 : size));
     if (buffer != nullptr) {
         std::memset(buffer, 0, size);
     }
@@ -98,7 +113,7 @@ BYTE* CIoctl::allocateCleared(DWORD size) {
 void CIoctl::releaseWiped(BYTE*& buffer, DWORD size) {
     if (buffer != nullptr) {
         Platform::SecureWipe(buffer, size);
-        std::free(buffer);
+        bufferRelease.load()(buffer);
         buffer = nullptr;
     }
 }
@@ -295,9 +310,11 @@ void CIoctl::_realReset(CConsolidatedError& error) {
 
 void CIoctl::invokeWithLegacyFallback(CConsolidatedError& error, bool asynchronous, HANDLE event, ULONG_PTR context,
                                       DWORD legacyTrigger) {
+    // The form in use when this send started: a switch by another thread during the
+    // send must not keep this request from being sent again in the legacy form.
+    bool legacyAlready = directRaidIoctlMode.load();
     CIoctl::_realInvoke(error, asynchronous, event, context);
-    if (directRaidIoctlMode.load() || error.GetErrorType() != Error::ERROR_TYPE_WIN32 ||
-        error.GetWin32Error() != legacyTrigger) {
+    if (legacyAlready || error.GetErrorType() != Error::ERROR_TYPE_WIN32 || error.GetWin32Error() != legacyTrigger) {
         return;
     }
     directRaidIoctlMode.store(true);
@@ -307,6 +324,17 @@ void CIoctl::invokeWithLegacyFallback(CConsolidatedError& error, bool asynchrono
     error.SetStatus(Error::ERROR_TYPE_NONE, 0, static_cast<const char*>(nullptr));
     error.UpdateErrorCodeString();
     CIoctl::_realInvoke(error, asynchronous, event, context);
+}
+
+bool CIoctl::outputHolds(CConsolidatedError& error, DWORD size, const char* verifierName) {
+    if (outBuffer_ != nullptr && outBufferSize_ >= size) {
+        return true;
+    }
+    error.SetError(Error::DRIVER_ERROR_RESPONSE_TOO_SHORT, static_cast<const char*>(nullptr));
+    error.AddErrorMessage("Short driver response in %s, BytesReturned: %d, BytesExpected: %d", verifierName,
+                          static_cast<int>(bytesReturned_), static_cast<int>(size));
+    performed_.store(false);
+    return false;
 }
 
 BYTE* CIoctl::verifiedOutput(const char* getterName, bool always) {

@@ -10,6 +10,7 @@
 #include "platform/Win32Types.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // Dispatch mode of new requests; 1 (the only mode the library uses) sends through
@@ -28,6 +29,16 @@ BOOL serializedDeviceIoctl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DW
 
 // The send function of a dispatch mode.
 DeviceIoControlFunction SendFunctionOfMode(DWORD mode);
+
+// Where request buffers come from and go back to: std::malloc and std::free unless
+// replaced (a process-state reset restores them). A buffer is cleared before it is
+// handed back.
+struct RequestBufferMemory {
+    void* (*allocate)(std::size_t size);
+    void (*release)(void* buffer);
+};
+// Installs the pair and returns the one it replaces.
+RequestBufferMemory SetRequestBufferMemory(RequestBufferMemory memory);
 
 class CIoctl {
 public:
@@ -92,10 +103,10 @@ protected:
     virtual void _realReset(CConsolidatedError& error);
 
     // The legacy fallback of the requests that have a legacy form: runs the base
-    // send; when the legacy form is not in use yet and the send failed with the
-    // Win32 error given, switches the process to the legacy form, releases both
-    // buffers, resets the caller's error and sends once more (the input is then
-    // rebuilt in the legacy form).
+    // send; when the legacy form was not in use as the send started and the send
+    // failed with the Win32 error given, switches the process to the legacy form,
+    // releases both buffers, resets the caller's error and sends once more (the
+    // input is then rebuilt in the legacy form).
     void invokeWithLegacyFallback(CConsolidatedError& error, bool asynchronous, HANDLE event, ULONG_PTR context,
                                   DWORD legacyTrigger);
 
@@ -104,6 +115,11 @@ protected:
     // check, or an exception in it, with getterName as message) is thrown by
     // value. With always set, verifies even when already performed.
     BYTE* verifiedOutput(const char* getterName, bool always = false);
+
+    // True when the output buffer is there and holds `size` bytes. Otherwise the
+    // reply cannot be read: a short-response error naming the verifier, and the
+    // request is not performed.
+    bool outputHolds(CConsolidatedError& error, DWORD size, const char* verifierName);
 
     // Allocates a buffer of the size and clears it; null when the allocation fails.
     static BYTE* allocateCleared(DWORD size);

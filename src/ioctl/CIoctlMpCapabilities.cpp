@@ -52,18 +52,19 @@ void CIoctlMpSpeed::_realVerify(CConsolidatedError& error) {
     }
     struct Check {
         DWORD offset;
-        const char* message;
+        const char* field;
     };
     static constexpr Check checks[] = {
-        {DATA_OFFSET + 4, "Invalid ControllerMaxSpeed in CIoctlMpSpeed, expected size: %d, actual: %d"},
-        {DATA_OFFSET + 2, "Invalid DriverMaxSpeed in CIoctlMpSpeed, expected size: %d, actual: %d"},
-        {DATA_OFFSET + 0, "Invalid Speed in CIoctlMpSpeed, expected size: %d, actual: %d"},
+        {DATA_OFFSET + 4, "ControllerMaxSpeed"},
+        {DATA_OFFSET + 2, "DriverMaxSpeed"},
+        {DATA_OFFSET + 0, "Speed"},
     };
     for (const Check& check : checks) {
         USHORT speed = Platform::ReadLe16(outBuffer_ + check.offset);
         if (speed > MAX_SPEED) {
             error.SetError(Error::DRIVER_ERROR_RAID_LOZ_VALIDATION, static_cast<const char*>(nullptr));
-            error.AddErrorMessage(check.message, static_cast<int>(MAX_SPEED), static_cast<int>(speed));
+            error.AddErrorMessage("Invalid %s in CIoctlMpSpeed, expected size: %d, actual: %d", check.field,
+                                  static_cast<int>(MAX_SPEED), static_cast<int>(speed));
             performed_.store(false);
             return;
         }

@@ -6,7 +6,8 @@
 
 CIoctlRaidDeviceCfg_SetSerialNumber::CIoctlRaidDeviceCfg_SetSerialNumber(HANDLE device, DWORD volumeOrdinal)
     : CIoctlRaidDeviceCfg(device, volumeOrdinal, FieldIdDeviceSerialNumber, SET_BUFFER_SIZE,
-                          RaidVolumeNameValue::SIZE) {
+                          RaidVolumeNameValue::SIZE),
+      name_(&allocateCleared, &releaseWiped) {
     SetAutoVerify(true);
 }
 

@@ -124,12 +124,7 @@ void CIoctlRaidGetSetConfig::_realVerify(CConsolidatedError& error) {
     if (Error::IsError(error)) {
         return;
     }
-    if (outBuffer_ == nullptr || outBufferSize_ < dataOffset()) {
-        error.SetError(Error::DRIVER_ERROR_RESPONSE_TOO_SHORT, static_cast<const char*>(nullptr));
-        error.AddErrorMessage("Short driver response in %s, BytesReturned: %d, BytesExpected: %d",
-                              "CIoctlRaidGetSetConfig::_realVerify", static_cast<int>(bytesReturned_),
-                              static_cast<int>(dataOffset()));
-        performed_.store(false);
+    if (!outputHolds(error, dataOffset(), "CIoctlRaidGetSetConfig::_realVerify")) {
         return;
     }
     const BYTE* params = outBuffer_ + paramsOffset();
@@ -184,13 +179,18 @@ void CIoctlRaidGetSetConfig::verifyRecord(CConsolidatedError& error, const WordB
         error.SetError(Error::DRIVER_ERROR_RAID_LOZ_VALIDATION, static_cast<const char*>(nullptr));
         int shownValue = static_cast<int>(value);
         int shownBound = static_cast<int>(bound.bound);
+        // The table's formats were checked against these arguments when it was compiled.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
         if (bound.test == WordBound::NotNegative || bound.test == WordBound::ValidRaidLevel) {
             error.AddErrorMessage(bound.message, shownValue);
-        } else if (verifierName != nullptr) {
-            error.AddErrorMessage(bound.message, verifierName, shownBound, shownValue);
+        } else if (bound.namesVerifier) {
+            error.AddErrorMessage(bound.message, verifierName != nullptr ? verifierName : "", shownBound,
+                                  shownValue);
         } else {
             error.AddErrorMessage(bound.message, shownBound, shownValue);
         }
+#pragma GCC diagnostic pop
         performed_.store(false);
         return;
     }

@@ -96,19 +96,39 @@ protected:
     // Word n of the verified record; 0 for a word beyond the record's length.
     DWORD recordWord(const char* accessorName, unsigned word);
 
-    // A check of one record word, as the group verifications list them.
+    // A check of one record word, as the group verifications list them. The message
+    // is a printf format, checked when the program is compiled: (value) for the
+    // NotNegative and ValidRaidLevel tests, else (bound, value), or (verifier name,
+    // bound, value) when the format names the verifier.
     struct WordBound {
         enum Test {
-            AtLeast,        // value >= bound; message (bound, value)
-            AtMost,         // value <= bound; message (bound, value)
-            AtMostOrNone,   // value <= bound or 0xFFFFFFFF; message (bound, value)
-            NotNegative,    // signed value >= 0; message (value)
-            ValidRaidLevel, // RaidConfig::IsValidRaidLevel; message (value)
+            AtLeast,        // value >= bound
+            AtMost,         // value <= bound
+            AtMostOrNone,   // value <= bound or 0xFFFFFFFF
+            NotNegative,    // signed value >= 0
+            ValidRaidLevel, // RaidConfig::IsValidRaidLevel
         };
+        consteval WordBound(unsigned word, Test test, DWORD bound, const char* message)
+            : word(word), test(test), bound(bound), message(message), namesVerifier(false) {
+            using PrintfFormat::Kind;
+            constexpr Kind valueOnly[] = {Kind::Int};
+            constexpr Kind boundAndValue[] = {Kind::Int, Kind::Int};
+            constexpr Kind namedBoundAndValue[] = {Kind::Text, Kind::Int, Kind::Int};
+            if (test == NotNegative || test == ValidRaidLevel) {
+                if (!PrintfFormat::Matches(message, valueOnly, 1)) {
+                    PrintfFormat::FormatDoesNotMatchItsArguments();
+                }
+            } else if (PrintfFormat::Matches(message, namedBoundAndValue, 3)) {
+                namesVerifier = true;
+            } else if (!PrintfFormat::Matches(message, boundAndValue, 2)) {
+                PrintfFormat::FormatDoesNotMatchItsArguments();
+            }
+        }
         unsigned word;
         Test test;
         DWORD bound;
-        const char* message; // printf format; with verifierName, "%s" comes first
+        const char* message;
+        bool namesVerifier;
     };
     // The base verification, then the bounds in order: the first one broken sets
     // 0xA0040405 with its message and clears performed.

@@ -10,10 +10,15 @@ CIoctlRaidGetVersion::CIoctlRaidGetVersion(HANDLE device, DWORD versionKind)
       versionKind_(versionKind) {}
 
 void CIoctlRaidGetVersion::_realFormatInputBuffer(CConsolidatedError& error) {
-    if (!allocateInput(error, STRUCTURE_SIZE, "VER_BUF", "CIoctlRaidGetVersion::_realFormatInputBuffer")) {
+    // The texts name the structure's size; the input must also hold what is written.
+    bool legacy = directRaidIoctlMode.load();
+    DWORD written = (legacy ? 0 : ScsiMiniport::HEADER_SIZE) + HEAD_SIZE;
+    if (!checkInputSize(error, written > STRUCTURE_SIZE ? written : STRUCTURE_SIZE, STRUCTURE_SIZE, "VER_BUF",
+                        "CIoctlRaidGetVersion::_realFormatInputBuffer") ||
+        !allocateInput(error, 0, "VER_BUF", "CIoctlRaidGetVersion::_realFormatInputBuffer")) {
         return;
     }
-    legacyForm_ = directRaidIoctlMode.load();
+    legacyForm_ = legacy;
     if (legacyForm_) {
         controlCode_ = CONTROL_CODE;
     } else {
@@ -32,7 +37,8 @@ void CIoctlRaidGetVersion::_realInvoke(CConsolidatedError& error, bool asynchron
 
 void CIoctlRaidGetVersion::_realVerify(CConsolidatedError& error) {
     CIoctl::_realVerify(error);
-    if (Error::IsError(error)) {
+    if (Error::IsError(error) ||
+        !outputHolds(error, verBufOffset() + HEAD_SIZE + BODY_SIZE, "CIoctlRaidGetVersion::_realVerify")) {
         return;
     }
     DWORD bufferLength = Platform::ReadLe32(outBuffer_ + verBufOffset() + OFFSET_BUFFER_LENGTH);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 CIoctlRaidNewVolumeGroup_SetGroup::CIoctlRaidNewVolumeGroup_SetGroup(HANDLE device)
-    : CIoctlRaidNewVolumeGroup(device, RaidConfig::SET_REQUEST) {
+    : CIoctlRaidNewVolumeGroup(device, RaidConfig::SET_REQUEST), name_(&allocateCleared, &releaseWiped) {
     SetAutoVerify(true);
 }
 

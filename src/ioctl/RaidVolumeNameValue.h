@@ -1,5 +1,5 @@
-// The 16-byte volume name that a setter writes, held in a buffer that is wiped
-// before it is released.
+// The 16-byte volume name that a setter writes, held in a buffer of the request's
+// own memory that is wiped before it is released.
 #pragma once
 
 #include "CIoctl.h"
@@ -8,7 +8,12 @@ class RaidVolumeNameValue {
 public:
     static constexpr DWORD SIZE = 16;
 
-    RaidVolumeNameValue() = default;
+    // The request's buffer functions: allocate returns a cleared buffer (null when
+    // it fails), release wipes the buffer, frees it and sets the pointer to null.
+    using Allocate = BYTE* (*)(DWORD size);
+    using Release = void (*)(BYTE*& buffer, DWORD size);
+
+    RaidVolumeNameValue(Allocate allocate, Release release) : allocate_(allocate), release_(release) {}
     ~RaidVolumeNameValue();
     RaidVolumeNameValue(const RaidVolumeNameValue&) = delete;
     RaidVolumeNameValue& operator=(const RaidVolumeNameValue&) = delete;
@@ -23,6 +28,8 @@ public:
     const BYTE* Data() const { return name_; }
 
 private:
+    Allocate allocate_;
+    Release release_;
     BYTE* name_ = nullptr;
 };
 

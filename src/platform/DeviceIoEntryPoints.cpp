@@ -3,9 +3,10 @@
 #include "Machine.h"
 #include "ProcessState.h"
 
-CreateFileAFunction createFileAPtr = &Platform::MachineCreateFileA;
-DeviceIoControlFunction deviceIoControlPtr = &Platform::MachineDeviceIoControl;
-CloseHandleFunction closeHandlePtr = &Platform::MachineCloseHandle;
+// Constant-initialised, so they are set before any static initialiser runs.
+constinit CreateFileAFunction createFileAPtr = &Platform::MachineCreateFileA;
+constinit DeviceIoControlFunction deviceIoControlPtr = &Platform::MachineDeviceIoControl;
+constinit CloseHandleFunction closeHandlePtr = &Platform::MachineCloseHandle;
 
 namespace Platform {
 

@@ -2,6 +2,7 @@
 // the semantics of their Win32 counterparts. One lock guards every object; the
 // library's objects are few and rarely contended.
 #include "Clock.h"
+#include "ProcessState.h"
 #include "Sync.h"
 #include "TextConversion.h"
 #include "ThreadState.h"
@@ -69,6 +70,18 @@ void releaseReference(KernelObject* object) {
     }
     delete object;
 }
+
+// At load the namespace is empty. A reset frees every name; an object whose
+// handles are still open stays usable through them but can no longer be opened.
+void forgetNames() {
+    std::lock_guard<std::mutex> guard(kernelLock());
+    for (auto& named : namedObjects()) {
+        named.second->name.clear();
+    }
+    namedObjects().clear();
+}
+
+const bool namesRegistered = RegisterProcessStateReset(&forgetNames);
 
 // Mutexes owned by the current thread; ending the thread abandons them.
 struct OwnedMutexes {

@@ -93,6 +93,11 @@ WideString NarrowToWide(const std::string& text) {
             }
             code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         }
+        // Overlong forms, surrogates and numbers past U+10FFFF are no characters.
+        constexpr char32_t shortestOf[] = {0, 0x80, 0x800, 0x10000};
+        if (valid && (code < shortestOf[extra] || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF)) {
+            valid = false;
+        }
         if (!valid) {
             // A byte that starts no valid sequence stands for itself (Latin-1).
             appendUtf16(out, byte);
@@ -126,8 +131,16 @@ std::string WideToNarrow(const WideString& text) { return wideToUtf8(text.data()
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR narrow, int narrowSize,
                         LPCCH defaultChar, LPBOOL usedDefaultChar) {
-    return ::WideCharToMultiByte(codePage, flags, wide, wideLength, narrow, narrowSize, defaultChar,
-                                 codePage == CP_UTF8 ? nullptr : usedDefaultChar);
+    if (codePage != CP_UTF8) {
+        return ::WideCharToMultiByte(codePage, flags, wide, wideLength, narrow, narrowSize, defaultChar,
+                                     usedDefaultChar);
+    }
+    // UTF-8 takes no default character; say that none was used, as elsewhere.
+    int result = ::WideCharToMultiByte(codePage, flags, wide, wideLength, narrow, narrowSize, nullptr, nullptr);
+    if (result != 0 && usedDefaultChar != nullptr) {
+        *usedDefaultChar = FALSE;
+    }
+    return result;
 }
 
 #else

@@ -10,8 +10,11 @@ namespace Platform {
 
 using WideString = std::basic_string<WCHAR>;
 
+// A byte that starts no valid UTF-8 character (texts of a Windows code page) stands
+// for the Latin-1 character of its value; a null text gives an empty one.
 WideString NarrowToWide(const char* text);
 WideString NarrowToWide(const std::string& text);
+// An unpaired surrogate becomes U+FFFD.
 std::string WideToNarrow(const WCHAR* text);
 std::string WideToNarrow(const WideString& text);
 

@@ -32,7 +32,7 @@ std::vector<ZUL::_zul_guid> zulList(const std::vector<Sim::ManagementGuid>& guid
 
 Sim::ManagementController withDrives(std::uint32_t number, std::vector<Sim::ManagementGuid> drives) {
     Sim::ManagementController controller = Controller(number);
-    controller.drives = std::move(drives);
+    controller.drives.assign(drives.begin(), drives.end());
     return controller;
 }
 

@@ -14,7 +14,9 @@
 
 namespace MiddlewareTest {
 
-inline ZUL::_zul_guid ToZul(const Sim::ManagementGuid& guid) { return ZUL::_zul_guid::FromBytes(guid.data()); }
+inline ZUL::_zul_guid ToZul(const Sim::ManagementGuid& guid) {
+    return ZUL::_zul_guid::FromBytes(guid.data());
+}
 
 inline Sim::ManagementController Controller(std::uint32_t number) {
     Sim::ManagementController controller;
@@ -60,6 +62,11 @@ struct ManagementTestMachine {
                                               FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, nullptr);
         EXPECT_NE(handle, INVALID_HANDLE_VALUE) << path;
         return std::make_shared<ZUL::ZulControllerHandle>(handle, std::make_unique<ZUL::Device>(widePath));
+    }
+
+    // The driver model behind a device path, for its faults.
+    Sim::ManagementDriverModel& DriverAt(const std::string& path) {
+        return *machine.DeviceAt<Sim::ControllerDevice>(path)->Handler<Sim::ManagementDriver>()->Model().driver;
     }
 
     void ExpectNoViolations() const { EXPECT_EQ(machine.Violations(), std::vector<std::string>{}); }

@@ -240,6 +240,24 @@ TEST(ConsolidatedError, SetErrorWithAStatus) {
     }
 }
 
+template <typename... Arguments>
+constexpr bool setErrorAccepts = requires(CE error, Arguments... arguments) { error.SetError(arguments...); };
+
+TEST(ConsolidatedError, AStatusTakesTheFormWithADebugText) {
+    // Otherwise the status number would be stored as if it were an error code.
+    static_assert(!setErrorAccepts<_ZUL_Status>);
+    static_assert(!setErrorAccepts<_ZUL_Status, const char*>);
+    static_assert(!setErrorAccepts<_ZUL_Status, const WCHAR*>);
+    static_assert(setErrorAccepts<_ZUL_Status, const char*, const char*>);
+    static_assert(setErrorAccepts<_ZUL_Status, const WCHAR*, const WCHAR*>);
+    static_assert(setErrorAccepts<DWORD, const char*>);
+    static_assert(setErrorAccepts<CE::ORFA2_ERRORS>);
+    CE error;
+    error.SetError(ZUL_STATUS_TIMEOUT, "message", nullptr);
+    EXPECT_EQ(error.GetErrorCode(), CE::ZUL_ERROR_TIMEOUT);
+    EXPECT_FALSE(error.HasDebugInformation());
+}
+
 TEST(ConsolidatedError, SetErrorUtf16FormsConvertTheirTexts) {
     CE error;
     error.SetError(CE::ZUL_ERROR_INVALID_DISK, AXO_W("caf\u00e9"));

@@ -104,6 +104,45 @@ TEST(ConsolidatedErrorText, Utf16AddersConvertTheirTexts) {
     EXPECT_FALSE(empty.HasDebugInformation());
 }
 
+// The check the compiler applies to a UTF-16 format and its arguments.
+template <typename... Arguments> constexpr bool wideFormatFits(const WCHAR* format) {
+    constexpr PrintfFormat::Kind kinds[] = {PrintfFormat::KindOf<Arguments>()..., PrintfFormat::Kind::Unsupported};
+    return PrintfFormat::Matches<WCHAR>(format, kinds, sizeof...(Arguments));
+}
+
+TEST(ConsolidatedErrorText, Utf16FormatsAreCheckedAgainstTheirArguments) {
+    // Accepted: every conversion takes the argument printf reads for it.
+    static_assert(wideFormatFits<int, const char*>(AXO_W("count %d of %s")));
+    static_assert(wideFormatFits<>(AXO_W("100%% done")));
+    static_assert(wideFormatFits<std::size_t, long long, unsigned long long, long, double, float, void*, char,
+                                 int, const char*>(AXO_W("%zu %lld %llx %lu %5.2f %g %p %c %-*s")));
+    static_assert(wideFormatFits<std::uint32_t, unsigned short, bool, CE::ORFA2_ERRORS>(AXO_W("%u %hu %d 0x%08X")));
+    static_assert(wideFormatFits<const char*>(AXO_W("%p")), "a text is a pointer too");
+    static_assert(wideFormatFits<unsigned char, std::intmax_t, std::ptrdiff_t, long double>(AXO_W("%hhx %jd %td %Lf")));
+    // Refused: a wrong type, too few or too many arguments, and what printf must not be given.
+    static_assert(!wideFormatFits<const char*>(AXO_W("%d")));
+    static_assert(!wideFormatFits<int>(AXO_W("%s")));
+    static_assert(!wideFormatFits<const WCHAR*>(AXO_W("%s")), "the printed text is narrow");
+    static_assert(!wideFormatFits<long long>(AXO_W("%d")));
+    static_assert(!wideFormatFits<long>(AXO_W("%lld")));
+    static_assert(!wideFormatFits<double>(AXO_W("%d")));
+    static_assert(!wideFormatFits<int>(AXO_W("%d %d")));
+    static_assert(!wideFormatFits<int, int>(AXO_W("%d")));
+    static_assert(!wideFormatFits<int*>(AXO_W("%n")));
+    static_assert(!wideFormatFits<int>(AXO_W("%Ld")));
+    static_assert(!wideFormatFits<int>(AXO_W("%lc")));
+    static_assert(!wideFormatFits<long>(AXO_W("%lh")));
+    static_assert(!wideFormatFits<int>(AXO_W("%1$d")));
+    static_assert(!wideFormatFits<int>(AXO_W("%")));
+    static_assert(!wideFormatFits<std::string>(AXO_W("%s")));
+    static_assert(!wideFormatFits<>(nullptr));
+
+    const std::string full(2000, 'w');
+    CE error;
+    error.AddErrorMessage(AXO_W("%.*s"), 2000, full.c_str());
+    EXPECT_EQ(error.ErrorMessageText(), full.substr(0, 1024)) << "cut at 1,024 characters like a narrow format";
+}
+
 // The three getters over one error with all texts present and over one without
 // message and debug information.
 struct Getter {

@@ -6,13 +6,25 @@
 #include "ioctl/CIoctlMpIdentify.h"
 #include "support/TestEnvironment.h"
 
+#include <chrono>
 #include <future>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
 using namespace IoctlTest;
 namespace Kinds = Sim::MiniportKinds;
+
+// Both process-wide modes are read and written by any thread without a lock.
+static_assert(std::is_same_v<decltype(ioctlDispatchMode), std::atomic<DWORD>>);
+static_assert(std::is_same_v<decltype(directRaidIoctlMode), std::atomic<bool>>);
+
+// A real-time watchdog for a thread that must reach a wait: it fails the test
+// instead of hanging it.
+bool reached(std::future<void>& wait) {
+    return wait.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+}
 
 class ConcurrencyTest : public SataMachineTest {
 protected:
@@ -47,7 +59,7 @@ TEST_F(ConcurrencyTest, TwoThreadsNeverMeetInsideTheDriver) {
         ExpectSuccess(request.Invoke());
     });
     // The second request waits for the event while the first is inside the driver.
-    secondWaits.wait();
+    EXPECT_TRUE(reached(secondWaits));
     EXPECT_EQ(machine_.CountOf(Kinds::IDENTIFY), 0u);
     latch->Release();
     first.join();
@@ -70,7 +82,7 @@ TEST_F(ConcurrencyTest, ThreadHoldingTheEventKeepsItForItsWholeSequence) {
         CIoctlMpGetAhciInfo request(entry_);
         ExpectSuccess(request.Invoke());
     });
-    otherWaits.wait();
+    EXPECT_TRUE(reached(otherWaits));
 
     // The sequence on the raw handle, as an action sends it.
     for (DWORD port = 0; port < 3; ++port) {
@@ -108,6 +120,34 @@ TEST_F(ConcurrencyTest, ManyThreadsOnOneEntryAreSerialised) {
     }
     EXPECT_EQ(machine_.CountOf(Kinds::AHCI_INFO), static_cast<std::size_t>(threads * requestsEach));
     EXPECT_EQ(machine_.MaxConcurrentRequests(path_), 1u);
+}
+
+TEST_F(ConcurrencyTest, LegacySwitchOfConcurrentRequestsHappensOnceAndEveryOneSucceeds) {
+    Model().generation = Sim::DriverGeneration::Legacy;
+    constexpr int threads = 8;
+    std::vector<std::thread> senders;
+    for (int thread = 0; thread < threads; ++thread) {
+        // On the raw handle, so that the library side runs side by side.
+        senders.emplace_back([this] {
+            CIoctlMpGetAhciInfo request(entry_->device);
+            ExpectSuccess(request.Invoke());
+            ExpectSuccess(request.Verify());
+        });
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    EXPECT_TRUE(directRaidIoctlMode.load());
+    // Each request was sent at most twice: once in each form.
+    std::size_t sent = machine_.CountOf(Kinds::AHCI_INFO);
+    EXPECT_GE(sent, static_cast<std::size_t>(threads + 1));
+    EXPECT_LE(sent, static_cast<std::size_t>(2 * threads));
+    // Afterwards a request goes out in the legacy form at once.
+    machine_.ClearLog();
+    CIoctlMpGetAhciInfo later(entry_);
+    ExpectSuccess(later.Invoke());
+    EXPECT_EQ(machine_.CountOf(Kinds::AHCI_INFO), 1u);
+    ExpectNoViolations();
 }
 
 } // namespace

@@ -3,11 +3,23 @@
 
 #include "platform/ProcessState.h"
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 using namespace IoctlTest;
+
+// The entry's fields in their order: tag, kind, device, event, path.
+static_assert(std::is_standard_layout_v<DeviceLocatorEntry>);
+static_assert(offsetof(DeviceLocatorEntry, tag) == 0 && sizeof(DeviceLocatorEntry::tag) == 4);
+static_assert(offsetof(DeviceLocatorEntry, kind) == 4 && sizeof(DeviceLocatorEntry::kind) == 4);
+static_assert(offsetof(DeviceLocatorEntry, device) == 8 && sizeof(DeviceLocatorEntry::device) == 8);
+static_assert(offsetof(DeviceLocatorEntry, event) == 16 && sizeof(DeviceLocatorEntry::event) == 8);
+static_assert(offsetof(DeviceLocatorEntry, path) == 24 && sizeof(DeviceLocatorEntry::path) == 25);
+// The entry count is a signed 32-bit number.
+static_assert(std::is_same_v<decltype(DeviceLocator::EntryCount()), std::int32_t>);
 
 TEST(DeviceTableTest, EntriesAreAppendedWithTheirFields) {
     EXPECT_EQ(DeviceLocator::EntryCount(), 0);

@@ -198,7 +198,7 @@ TEST_F(DictionaryRequestTest, FieldsValuesAndDescriptorsOfTheControllerDictionar
     // The first value: the PCI configuration, vendor and device first.
     EXPECT_EQ(Platform::ReadLe32(record), 0x434F0000u);
     EXPECT_EQ(Platform::ReadLe16(record + 8), 0x1F5Au);
-    EXPECT_EQ(Platform::ReadLe16(record + 10), 0x2822u);
+    EXPECT_EQ(Platform::ReadLe16(record + 10), 0x5A22u);
 }
 
 TEST_F(DictionaryRequestTest, AccessorsVerifyEveryTimeAndTheDescriptorCopyIsMadeOnce) {

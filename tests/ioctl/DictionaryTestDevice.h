@@ -15,7 +15,7 @@ public:
     static constexpr const char* PATH = "\\\\?\\Global\\GlobalRoot\\Device\\RaidPort7";
 
     DictionaryTestDevice() : scoped_(machine) {
-        controller.SetPciIdentity(0x1F5A, 0x2822, 0x1F5A, 0x0B01, 0x03, 0x010400);
+        controller.SetPciIdentity(0x1F5A, 0x5A22, 0x1F5A, 0x0B01, 0x03, 0x010400);
         controller.driverVersion.major = 8;
         controller.driverVersion.minor = 2;
         controller.driverVersion.hotFix = 1;

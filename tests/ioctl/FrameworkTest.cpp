@@ -5,10 +5,12 @@
 #include "ioctl/CIoctlMpCapabilities.h"
 #include "ioctl/CIoctlMpPortDeviceMap.h"
 #include "ioctl/CIoctlMpUnlock.h"
+#include "ioctl/CIoctlRaidGetVersion.h"
 #include "support/TestEnvironment.h"
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -285,6 +287,63 @@ TEST_F(FrameworkTest, RequestOnTheRawHandleNeitherWaitsForNorSignalsTheEvent) {
     }
     EXPECT_EQ(machine_.CountOf(Kinds::AHCI_INFO), 3u);
     Platform::SetEvent(event_);
+}
+
+TEST_F(FrameworkTest, EveryRaidKindOfEntryHoldsItsEventWhileTheRequestIsInTheDriver) {
+    const DWORD kinds[] = {DEVICE_KIND_SATA_RAID, DEVICE_KIND_HOX, DEVICE_KIND_NVME_RAID};
+    unsigned call = 0;
+    for (DWORD kind : kinds) {
+        SCOPED_TRACE(kind);
+        HANDLE event = Platform::CreateEventA(nullptr, FALSE, TRUE, nullptr);
+        DeviceLocatorEntry* entry = DeviceLocator::AppendEntry(kind, device_, event, path_.c_str());
+        ASSERT_NE(entry, nullptr);
+        auto latch = machine_.HoldRequests(Kinds::AHCI_INFO, ++call);
+        std::thread sender([entry] {
+            CIoctlMpGetAhciInfo request(entry);
+            ExpectSuccess(request.Invoke());
+        });
+        ASSERT_TRUE(latch->WaitUntilHeld());
+        EXPECT_EQ(Platform::WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+        // Another entry's event is not touched.
+        EXPECT_EQ(Platform::WaitForSingleObject(event_, 0), WAIT_OBJECT_0);
+        Platform::SetEvent(event_);
+        latch->Release();
+        sender.join();
+        EXPECT_EQ(Platform::WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+        Platform::SetEvent(event);
+    }
+    EXPECT_EQ(machine_.CountOf(Kinds::AHCI_INFO), 3u);
+}
+
+TEST_F(FrameworkTest, EntryWithoutEventIsSentToItsDeviceWithoutWaiting) {
+    DeviceLocatorEntry* entry = DeviceLocator::AppendEntry(DEVICE_KIND_SATA_RAID, device_, nullptr, path_.c_str());
+    CIoctlMpGetAhciInfo request(entry);
+    ExpectSuccess(request.Invoke());
+    ExpectSuccess(request.Verify());
+    EXPECT_EQ(machine_.CountOf(Kinds::AHCI_INFO), 1u);
+    EXPECT_EQ(Platform::WaitForSingleObject(event_, 0), WAIT_OBJECT_0);
+    Platform::SetEvent(event_);
+}
+
+TEST_F(FrameworkTest, VerifyingAfterTheReplyWasFreedFindsNoReply) {
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<CIoctl>()> make;
+        const char* message;
+    } cases[] = {
+        {"miniport", [this] { return std::make_unique<CIoctlMpGetAhciInfo>(entry_); },
+         "Short driver response in CIoctScsiMiniport::_realVerify, BytesReturned: 72, BytesExpected: 28"},
+        {"version", [this] { return std::make_unique<CIoctlRaidGetVersion>(entry_, 2); },
+         "Short driver response in CIoctlRaidGetVersion::_realVerify, BytesReturned: 74, BytesExpected: 74"},
+    };
+    for (const auto& freed : cases) {
+        SCOPED_TRACE(freed.name);
+        auto request = freed.make();
+        ExpectSuccess(request->Invoke());
+        ExpectSuccess(request->FreeOutputBuffer());
+        ExpectError(request->Verify(), 4, 0xA0040403, freed.message);
+        EXPECT_FALSE(request->IsPerformed());
+    }
 }
 
 TEST_F(FrameworkTest, ValuesThatAreNoEntryArePassedThrough) {

@@ -8,6 +8,8 @@
 #include "platform/ProcessState.h"
 #include "support/TestEnvironment.h"
 
+#include <cstring>
+
 namespace {
 
 using namespace IoctlTest;
@@ -29,6 +31,14 @@ TEST_F(LegacyFallbackTest, CapabilitiesAreSentAgainInTheLegacyFormOnce) {
     EXPECT_EQ(U32(sent[1].input, 24), 24u); // legacy form: the header alone
     EXPECT_EQ(U32(sent[1].input, 44), 20u); // the data size word stays
     EXPECT_EQ(sent[1].ioControlCode, 0x4D008u);
+    // The whole legacy input: the frame, GET_SET_CAPABILITIES, 20 data bytes of 0.
+    std::vector<std::uint8_t> legacy(72, 0);
+    const std::uint32_t words[] = {28, 0, 0, 500, 0x80000A00, 0, 24, 52, 0, 100, 52, 20, 0};
+    for (std::size_t word = 0; word < sizeof words / sizeof words[0]; ++word) {
+        Platform::WriteLe32(legacy.data() + 4 * word, words[word]);
+    }
+    std::memcpy(legacy.data() + 4, "QuarnATA", 8);
+    EXPECT_EQ(sent[1].input, legacy);
     EXPECT_EQ(Platform::ReadLe32(ahci.GetAhciInfo() + 12), 0x3Fu);
 
     // Later requests are built in the legacy form at once.

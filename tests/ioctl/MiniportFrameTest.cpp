@@ -153,7 +153,7 @@ TEST_F(MiniportFrameTest, GettersReadTheDriversAnswers) {
 
     CIoctlMpReadPci pci(entry_, 2);
     ExpectSuccess(pci.Invoke());
-    EXPECT_EQ(Platform::ReadLe16(pci.GetPCIRegister() + 32), 0x2822);
+    EXPECT_EQ(Platform::ReadLe16(pci.GetPCIRegister() + 32), 0x5A22);
 
     CIoctlMpGetPortDeviceMap withDisk(entry_, 1);
     CIoctlMpGetPortDeviceMap withoutDisk(entry_, 3);
@@ -180,7 +180,7 @@ TEST_F(MiniportFrameTest, PciReadsOfTheHeaderFields) {
     const struct {
         USHORT offset;
         USHORT value;
-    } registers[] = {{0, 0x1F5A}, {2, 0x2822}, {8, 0x0003}, {10, 0x0104}, {44, 0x1F5A}, {46, 0x0001}};
+    } registers[] = {{0, 0x1F5A}, {2, 0x5A22}, {8, 0x0003}, {10, 0x0104}, {44, 0x1F5A}, {46, 0x0001}};
     for (const auto& expected : registers) {
         SCOPED_TRACE(expected.offset);
         CIoctlMpReadPci pci(entry_, expected.offset);
@@ -195,6 +195,66 @@ TEST_F(MiniportFrameTest, OptionRomVersionIsAskedWithKindOne) {
     ExpectSuccess(version.Invoke());
     EXPECT_EQ(U32(SentInput(Sim::MiniportKinds::RAID_VERSION), 28), 1u);
     EXPECT_EQ(Platform::ReadLe16(version.GetRaidVer() + 6), 14);
+}
+
+} // namespace
+
+namespace {
+
+// A request whose input is smaller than its class builds.
+template <typename Request> class Shrunk : public Request {
+public:
+    template <typename... Arguments>
+    explicit Shrunk(DWORD inputSize, Arguments... arguments) : Request(arguments...) {
+        this->inBufferSize_ = inputSize;
+    }
+};
+
+TEST_F(MiniportFrameTest, InputSmallerThanTheStructureIsRefusedWithTheClassesTexts) {
+    const struct {
+        const char* structure;
+        const char* worker;
+        DWORD size;    // named in the texts
+        DWORD refused; // an input size that is refused
+        DWORD enough;  // the smallest input that is built
+        std::function<std::unique_ptr<CIoctl>(HANDLE, DWORD)> make;
+    } cases[] = {
+        {"GET_SET_CAPABILITIES", "CIoctlMpGetSetCapabilities", 52, 51, 52,
+         [](HANDLE d, DWORD size) { return std::make_unique<Shrunk<CIoctlMpSpeed>>(size, d, UCHAR{0}); }},
+        {"GET_ID_DATA", "CIoctlMpIdentify", 540, 539, 540,
+         [](HANDLE d, DWORD size) { return std::make_unique<Shrunk<CIoctlMpIdentify>>(size, d, DWORD{0}); }},
+        {"SECURITY_UNLOCK", "CIoctlMpDiskUnlock", 68, 67, 68,
+         [](HANDLE d, DWORD size) {
+             auto unlock = std::make_unique<Shrunk<CIoctlMpDiskUnlock>>(size, d, DWORD{0}, DWORD{0});
+             unlock->ValueToSet("x", 1);
+             return unlock;
+         }},
+        {"READWRITE_PCI", "CIoctlMpReadPci", 36, 35, 36,
+         [](HANDLE d, DWORD size) { return std::make_unique<Shrunk<CIoctlMpReadPci>>(size, d, USHORT{0}); }},
+        {"PORT_DEVICE_MAP", "CIoctlMpGetPortDeviceMap", 32, 31, 32,
+         [](HANDLE d, DWORD size) { return std::make_unique<Shrunk<CIoctlMpGetPortDeviceMap>>(size, d, UCHAR{0}); }},
+        // The frame and VER_BUF's head are written, so an input of the structure's
+        // own size is refused too.
+        {"VER_BUF", "CIoctlRaidGetVersion", 9, 9, 36,
+         [](HANDLE d, DWORD size) { return std::make_unique<Shrunk<CIoctlRaidGetVersion>>(size, d, DWORD{2}); }},
+    };
+    for (const auto& small : cases) {
+        SCOPED_TRACE(small.structure);
+        auto request = small.make(entry_, small.refused);
+        CConsolidatedError error = request->Invoke();
+        ExpectError(error, 4, 0xA0030137,
+                    std::string("InBufferSize is too small, must be >= sizeof(") + small.structure + ") " +
+                        small.worker + "::_realFormatInputBuffer");
+        EXPECT_EQ(error.DebugInformationText(),
+                  "InBufferSize = " + std::to_string(small.refused) + "\n, sizeof(" + small.structure +
+                      ")= " + std::to_string(small.size) +
+                      "\nreal_FormatInputBuffer() returned an error in CIoctl::_realInvoke");
+        EXPECT_EQ(request->GetInBuffer(), nullptr);
+        auto exact = small.make(entry_, small.enough);
+        ExpectSuccess(exact->FormatInputBuffer());
+        EXPECT_NE(exact->GetInBuffer(), nullptr);
+    }
+    EXPECT_EQ(machine_.Log().size(), 0u);
 }
 
 } // namespace

@@ -268,7 +268,12 @@ TEST_F(RaidConfigFormTest, AccessorsReadTheDataAfterTheParametersOfTheirForm) {
 TEST_F(RaidConfigFormTest, ReplyIsReadInTheFormItsRequestWasBuiltIn) {
     CIoctlRaidVolumeGroup before(entry_, 0);
     ExpectSuccess(before.Invoke());
+    store_.ControllerWords()[CIoctlRaidCfgGroup::ROHI] = 1;
+    CIoctlRaidCfg_GetROHIPolicy policy(entry_);
+    ExpectSuccess(policy.Invoke());
     SetLegacyForm();
+    EXPECT_EQ(policy.GetValue(), 1u);
+    EXPECT_FALSE(policy.IsLegacyForm());
     CIoctlRaidVolumeGroup after(entry_, 0);
     ExpectSuccess(after.Invoke());
 

@@ -8,8 +8,13 @@
 #include "ioctl/CIoctlRaidCfgGroup.h"
 #include "ioctl/CIoctlRaidDeviceCfg.h"
 #include "ioctl/CIoctlRaidDeviceInfo.h"
+#include "ioctl/CIoctlRaidDeviceRefreshPartitionInfoGroup.h"
 #include "ioctl/CIoctlRaidDiskGroup.h"
+#include "ioctl/CIoctlRaidNewVolumeGroup.h"
 #include "ioctl/CIoctlRaidVolumeGroup.h"
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -43,6 +48,14 @@ TEST_F(RaidConfigReplyTest, StatusWordsBecomeTheirCodesWithTheirTexts) {
                     "GET_SET_RAID_PARAMS.Status indicates an error CIoctlRaidGetSetConfig::_realVerify");
         EXPECT_EQ(error.ErrorCodeStringText(), text);
         EXPECT_FALSE(config.IsPerformed());
+        // The accessors verify again and throw the same error.
+        try {
+            config.GetNumDisks();
+            ADD_FAILURE() << "no exception";
+        } catch (const CConsolidatedError& thrown) {
+            ExpectError(thrown, 4, 0xA0050000 + status,
+                        "GET_SET_RAID_PARAMS.Status indicates an error CIoctlRaidGetSetConfig::_realVerify");
+        }
     }
     CConsolidatedError none(0xA0050000);
     EXPECT_EQ(none.ErrorCodeStringText(), "RAID LOZ Status: No Error");
@@ -72,23 +85,51 @@ TEST_F(RaidConfigReplyTest, FramedRepliesAreCheckedForTheirHeader) {
                 "Invalid SRB_IO_CONTROL.HeaderLength, expected: 28, actual: 24");
 }
 
-// The fewest reply bytes are the parameters and the record, in either form.
+// The fewest reply bytes are the parameters and the record (52 + DataTransferLength),
+// in either form, also for the shorter disk record of older drivers.
 TEST_F(RaidConfigReplyTest, ReplyOfParametersAndRecordIsLongEnough) {
+    struct Case {
+        const char* kind;
+        std::function<std::unique_ptr<CIoctl>()> make;
+        DWORD minimum;
+        bool shortDiskRecord;
+    };
+    HANDLE device = entry_;
+    const Case cases[] = {
+        {"raid.get.group1", [=] { return std::make_unique<CIoctlRaidCfgGroup>(device); }, 272, false},
+        {"raid.get.group2", [=] { return std::make_unique<CIoctlRaidVolumeGroup>(device, 0); }, 184, false},
+        {"raid.get.group3", [=] { return std::make_unique<CIoctlRaidDiskGroup>(device, 0); }, 324, false},
+        {"raid.get.group3", [=] { return std::make_unique<CIoctlRaidDiskGroup>(device, 0, 268); }, 320, true},
+        {"raid.get.group4", [=] { return std::make_unique<CIoctlRaidNewVolumeGroup>(device); }, 100, false},
+        {"raid.get.group5", [=] { return std::make_unique<CIoctlRaidArrayGroup>(device, 0); }, 100, false},
+        {"raid.get.group6", [=] { return std::make_unique<CIoctlRaidArrayDiskGroup>(device, 0, 1); }, 72, false},
+        {"raid.get.group10", [=] { return std::make_unique<CIoctlRaidDeviceInfo>(device, 0); }, 76, false},
+        {"raid.get.group13", [=] { return std::make_unique<CIoctlRaidDeviceCfg>(device, 0); }, 260, false},
+        {"raid.get.group17",
+         [=] { return std::make_unique<CIoctlRaidDeviceRefreshPartitionInfoGroup>(device); }, 53, false},
+    };
     for (bool legacy : {false, true}) {
-        SCOPED_TRACE(legacy);
         directRaidIoctlMode.store(legacy);
-        machine_.ClearFaults();
-        machine_.InjectFault(Sim::Faults::BytesReturned("raid.get.group10", 76));
-        CIoctlRaidDeviceInfo enough(entry_, 0);
-        ExpectSuccess(enough.Invoke());
-        ExpectSuccess(enough.Verify());
-        machine_.ClearFaults();
-        machine_.InjectFault(Sim::Faults::BytesReturned("raid.get.group10", 75));
-        CIoctlRaidDeviceInfo shorter(entry_, 0);
-        ExpectSuccess(shorter.Invoke());
-        ExpectError(shorter.Verify(), 4, 0xA0040403,
-                    "Short driver response in CIoctl::_realVerify, BytesReturned: 75, BytesExpected: 76");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.kind << " " << c.minimum << (legacy ? " legacy" : " framed"));
+            store_.SetShortDiskRecord(c.shortDiskRecord);
+            machine_.ClearFaults();
+            machine_.InjectFault(Sim::Faults::BytesReturned(c.kind, c.minimum));
+            auto enough = c.make();
+            EXPECT_EQ(enough->GetMinimumReply(), c.minimum);
+            ExpectSuccess(enough->Invoke());
+            ExpectSuccess(enough->Verify());
+            machine_.ClearFaults();
+            machine_.InjectFault(Sim::Faults::BytesReturned(c.kind, c.minimum - 1));
+            auto shorter = c.make();
+            ExpectSuccess(shorter->Invoke());
+            ExpectError(shorter->Verify(), 4, 0xA0040403,
+                        "Short driver response in CIoctl::_realVerify, BytesReturned: " +
+                            std::to_string(c.minimum - 1) + ", BytesExpected: " + std::to_string(c.minimum));
+            EXPECT_FALSE(shorter->IsPerformed());
+        }
     }
+    ExpectNoViolations();
 }
 
 TEST_F(RaidConfigReplyTest, InputThatCannotBeBuiltIsNotSent) {

@@ -14,8 +14,11 @@
 #include "ioctl/CIoctlRaidVolume_SetAction.h"
 #include "ioctl/RaidFieldIds.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <future>
+#include <map>
 #include <thread>
 
 namespace {
@@ -245,6 +248,94 @@ TEST_F(RaidSetterTest, OneFieldRepliesSkipTheRecordBounds) {
     ExpectSuccess(config.Invoke());
     ExpectError(config.Verify(), 4, 0xA0040405,
                 "Invalid GroupLength in CIoctlRaidCfgGroup, expected size: 220, actual: 0");
+}
+
+// Request memory that checks every buffer comes back cleared, and fails the
+// allocations of one size.
+struct CheckedMemory {
+    static inline std::map<void*, std::size_t> live;
+    static inline unsigned namesReleased = 0;
+    static inline unsigned releasedUncleared = 0;
+    static inline std::size_t failingSize = 0;
+
+    static void* allocate(std::size_t size) {
+        if (size == failingSize) {
+            return nullptr;
+        }
+        void* buffer = std::malloc(size);
+        live[buffer] = size;
+        return buffer;
+    }
+    static void release(void* buffer) {
+        auto found = live.find(buffer);
+        ASSERT_NE(found, live.end());
+        std::size_t size = found->second;
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        if (std::any_of(bytes, bytes + size, [](std::uint8_t byte) { return byte != 0; })) {
+            ++releasedUncleared;
+        }
+        namesReleased += size == 16 ? 1 : 0;
+        live.erase(buffer);
+        std::free(buffer);
+    }
+    static void install(std::size_t failing = 0) {
+        live.clear();
+        namesReleased = releasedUncleared = 0;
+        failingSize = failing;
+        // The process-state reset after the test restores the standard pair.
+        SetRequestBufferMemory({&allocate, &release});
+    }
+};
+
+TEST_F(RaidSetterTest, NameBuffersAreClearedBeforeTheyAreGivenBack) {
+    CheckedMemory::install();
+    {
+        CIoctlRaidDeviceCfg_SetSerialNumber rename(entry_, 0);
+        rename.ValueToSet("First", 5);
+        rename.ValueToSet("Second", 6);
+        EXPECT_EQ(CheckedMemory::namesReleased, 1u);
+        ExpectSuccess(rename.Invoke());
+        CIoctlRaidNewVolumeGroup_SetGroup record(entry_);
+        record.ValuesToSet("NewVol", 6, 1024, 64, 0, 2, 1, 0, 5);
+        ExpectSuccess(record.Invoke());
+    }
+    EXPECT_EQ(CheckedMemory::namesReleased, 3u);
+    EXPECT_EQ(CheckedMemory::releasedUncleared, 0u);
+    EXPECT_TRUE(CheckedMemory::live.empty());
+    EXPECT_EQ(store_.VolumeName(0), "Second");
+}
+
+TEST_F(RaidSetterTest, FailedAllocationsNameTheirMethod) {
+    CheckedMemory::install(16);
+    const std::pair<const char*, std::function<void()>> holders[] = {
+        {"Malloc returned null in CIoctlRaidDeviceCfg_SetSerialNumber::ValueToSet",
+         [&] { CIoctlRaidDeviceCfg_SetSerialNumber(entry_, 0).ValueToSet("Vol", 3); }},
+        {"Malloc returned null in CIoctlRaidNewVolumeGroup_SetGroup::ValuesToSet",
+         [&] { CIoctlRaidNewVolumeGroup_SetGroup(entry_).ValuesToSet("Vol", 3, 1024, 64, 0, 2, 1, 0, 5); }},
+    };
+    for (const auto& [debug, store] : holders) {
+        SCOPED_TRACE(debug);
+        try {
+            store();
+            ADD_FAILURE() << "no exception";
+        } catch (const CConsolidatedError& error) {
+            EXPECT_EQ(static_cast<DWORD>(error.GetErrorType()), 1u);
+            EXPECT_EQ(static_cast<DWORD>(error.GetErrorCode()), 0x20000001u);
+            EXPECT_EQ(static_cast<DWORD>(error.GetWin32Error()), 14u);
+            EXPECT_EQ(error.DebugInformationText(), debug);
+        }
+    }
+
+    CheckedMemory::install(300);
+    CIoctlRaidCfgGroup config(entry_);
+    CConsolidatedError error = config.Invoke();
+    EXPECT_EQ(static_cast<DWORD>(error.GetErrorType()), 1u);
+    EXPECT_EQ(static_cast<DWORD>(error.GetWin32Error()), 14u);
+    EXPECT_EQ(error.DebugInformationText().find(
+                  "malloc returned null in CIoctlRaidGetSetConfig::_realFormatInputBuffer\nInBufferSize = 300"),
+              0u)
+        << error.DebugInformationText();
+    EXPECT_EQ(machine_.Log().size(), 0u);
 }
 
 TEST(RaidFieldIds, FieldsFollowTheirRecordWords) {

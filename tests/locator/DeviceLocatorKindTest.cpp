@@ -1,6 +1,8 @@
 #include "LocatorTestMachine.h"
 
+#include "ioctl/CIoctlDictionaryFields.h"
 #include "locator/CDeviceLocatorControllerDictionary.h"
+#include "locator/CDeviceLocatorDictionaryBuffer.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/DeviceIoEntryPoints.h"
@@ -38,7 +40,7 @@ TEST_F(LocatorTest, TheKindComesFromTheControllerType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));
         std::string objectName = "\\Device\\RaidPort" + std::to_string(index++);
-        Sim::BuiltController built = addByType(objectName, c.type, 0x4A10);
+        Sim::BuiltController built = addByType(objectName, c.type, 0x5B10);
         controllerDictionary(built).SetNumber(0, Sim::DictionaryWire::Controller(4), c.type);
         EXPECT_EQ(GetControllerType(openDevice(built.path)), c.kind);
     }
@@ -59,7 +61,7 @@ TEST_F(LocatorTest, TheKindTestKeepsTheControllerFields) {
     const BYTE* pci = dictionary.GetPciConfiguration(&size);
     ASSERT_EQ(size, 64u);
     EXPECT_EQ(Platform::ReadLe16(pci), 0x1F5Au);
-    EXPECT_EQ(Platform::ReadLe16(pci + 2), 0x2822u);
+    EXPECT_EQ(Platform::ReadLe16(pci + 2), 0x5A22u);
     ASSERT_NE(dictionary.GetDriverVersion(&size), nullptr);
     EXPECT_EQ(size, 64u);
     EXPECT_NE(dictionary.GetOromVersion(&size), nullptr);
@@ -81,6 +83,7 @@ struct SpoiltCase {
     DWORD code;
     const char* message; // a part of the error's message
     bool valuesSent;
+    const char* debug; // a debug line of the error ("" when none is checked)
 };
 
 TEST_F(LocatorTest, ASpoiltControllerDictionaryGivesKindZero) {
@@ -90,65 +93,83 @@ TEST_F(LocatorTest, ASpoiltControllerDictionaryGivesKindZero) {
          [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
              m.InjectFault(Sim::Faults::Win32Error(Kind::RaidSupported, ERROR_GEN_FAILURE));
          },
-         Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, "Could not get Raidport supported dictionaries", false},
+         Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, "Could not get Raidport supported dictionaries", false,
+         "Could not get Raidport supported dictionaries in CDeviceLocatorControllerDictionary::Invoke"},
         {"controller dictionary not supported",
          [](Sim::SimMachine&, Sim::SimDictionaryInterface& raid) { raid.Remove(1); },
-         Error::GENERAL_ERROR_INVALID_VALUE, "Controller dictionary not supported", false},
+         Error::GENERAL_ERROR_INVALID_VALUE, "Controller dictionary not supported", false, ""},
         {"fields fail",
          [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
              m.InjectFault(Sim::Faults::ReturnCode(Kind::RaidFields, 9));
          },
-         Error::GENERAL_ERROR_INVALID_VALUE, "Could not get raidport dictionary fields", false},
+         Error::GENERAL_ERROR_INVALID_VALUE, "Could not get raidport dictionary fields", false,
+         "Could not get raidport dictionary fields for controller in "
+         "CDeviceLocatorControllerDictionary::Invoke"},
         {"CONTROLLER_TYPE of 4 bytes",
          [](Sim::SimMachine&, Sim::SimDictionaryInterface& raid) {
              raid.Find(1)->Redefine(Sim::DictionaryWire::Controller(4), 2);
          },
-         Error::GENERAL_ERROR_INVALID_VALUE, "Invalid Field Size", true},
+         Error::GENERAL_ERROR_INVALID_VALUE, "Invalid Field Size", true,
+         "Invalid FieldSize for CONTROLLER_TYPE in CDeviceLocatorControllerDictionary::Invoke"},
         {"CONTROLLER_HW_XOR of 1 byte",
          [](Sim::SimMachine&, Sim::SimDictionaryInterface& raid) {
              raid.Find(1)->Redefine(Sim::DictionaryWire::Controller(6), 0);
          },
-         Error::GENERAL_ERROR_INVALID_VALUE, "Invalid Field Size", true},
+         Error::GENERAL_ERROR_INVALID_VALUE, "Invalid Field Size", true,
+         "Invalid FieldSize for CONTROLLER_HW_XOR in CDeviceLocatorControllerDictionary::Invoke"},
+        {"CONTROLLER_PREBOOT_DRIVER_TYPE of 4 bytes",
+         [](Sim::SimMachine&, Sim::SimDictionaryInterface& raid) {
+             raid.Find(1)->Redefine(Sim::DictionaryWire::Controller(9), 2);
+         },
+         Error::GENERAL_ERROR_INVALID_VALUE, "Invalid Field Size", true,
+         "Invalid FieldSize for CONTROLLER_PREBOOT_DRIVER_TYPE in "
+         "CDeviceLocatorControllerDictionary::Invoke"},
         {"no field values",
          [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
              m.InjectFault(Patch32(Kind::RaidFields, 40, 0));
          },
-         Error::GENERAL_ERROR_INVALID_VALUE, "Size of Raidport data cannot be 0", true},
+         Error::GENERAL_ERROR_INVALID_VALUE, "Size of Raidport data cannot be 0", true,
+         "Received invalid data size for Raidport data inCDeviceLocatorControllerDictionary::Invoke"},
         {"field count beyond the fields reply",
          [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
              m.InjectFault(Patch32(Kind::RaidFields, 40, 200));
          },
-         Error::GENERAL_ERROR_INVALID_VALUE, "FieldCount", false},
+         Error::GENERAL_ERROR_INVALID_VALUE, "FieldCount", false,
+         "Could not get raidport dictionary fields for controller in "
+         "CDeviceLocatorControllerDictionary::Invoke"},
         {"instance count that overflows the values size",
          [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
              m.InjectFault(Patch32(Kind::RaidFields, 32, 0xFFFFFFFF));
          },
-         Error::GENERAL_ERROR_INVALID_VALUE, "do not fit", false},
+         Error::GENERAL_ERROR_INVALID_VALUE, "do not fit", false, ""},
         {"values offset not where the request put it",
          [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
              m.InjectFault(Patch32(Kind::RaidValues, VALUES_OFFSET_WORD, 64));
          },
-         Error::GENERAL_ERROR_INVALID_VALUE, "ValuesOffset", true},
+         Error::GENERAL_ERROR_INVALID_VALUE, "ValuesOffset", true,
+         "Error on invoking DictionaryGetValues IOCTL for fields in CDeviceLocatorDictionaryBuffer::Invoke"},
         {"values offset past the buffer",
          [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
              m.InjectFault(Patch32(Kind::RaidValues, VALUES_OFFSET_WORD, 0xFFFFFF00));
          },
-         Error::GENERAL_ERROR_INVALID_VALUE, "ValuesOffset", true},
+         Error::GENERAL_ERROR_INVALID_VALUE, "ValuesOffset", true,
+         "Error on invoking DictionaryGetValues IOCTL for fields in CDeviceLocatorDictionaryBuffer::Invoke"},
         {"values reply without an instance",
          [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
              m.InjectFault(Patch32(Kind::RaidValues, INSTANCE_COUNT_WORD, 0));
          },
-         Error::GENERAL_ERROR_INVALID_VALUE, "without an instance", true},
+         Error::GENERAL_ERROR_INVALID_VALUE, "without an instance", true, ""},
         {"more instances than the reply holds",
          [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
              m.InjectFault(Patch32(Kind::RaidValues, INSTANCE_COUNT_WORD, 2));
          },
-         Error::GENERAL_ERROR_INVALID_VALUE, "InstanceCount", true},
+         Error::GENERAL_ERROR_INVALID_VALUE, "InstanceCount", true,
+         "Error on invoking DictionaryGetValues IOCTL for fields in CDeviceLocatorDictionaryBuffer::Invoke"},
         {"a value record that runs past the reply",
          [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
              m.InjectFault(Patch32(Kind::RaidValues, LAST_SIZE_CODE, 13));
          },
-         Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, "passes the reply", true},
+         Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, "passes the reply", true, ""},
     };
     for (const SpoiltCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +179,7 @@ TEST_F(LocatorTest, ASpoiltControllerDictionaryGivesKindZero) {
         Sim::ScopedMachine scoped(machine);
         Sim::MachineBuilder builder(machine);
         Sim::BuiltController built =
-            builder.AddSataRaidController(controllerAt("\\Device\\RaidPort0", 0x2822));
+            builder.AddSataRaidController(controllerAt("\\Device\\RaidPort0", 0x5A22));
         c.spoil(machine, built.device->Handler<Sim::DictionaryDriver>()->Dictionaries().raidPort);
 
         CDeviceLocatorControllerDictionary dictionary(openDevice(built.path));
@@ -167,6 +188,8 @@ TEST_F(LocatorTest, ASpoiltControllerDictionaryGivesKindZero) {
         EXPECT_EQ(error.GetErrorCode(), c.code);
         EXPECT_EQ(returned.GetErrorCode(), c.code);
         EXPECT_NE(error.ErrorMessageText().find(c.message), std::string::npos) << error.ErrorMessageText();
+        EXPECT_NE(error.DebugInformationText().find(c.debug), std::string::npos)
+            << error.DebugInformationText();
         EXPECT_EQ(machine.CountOf(Kind::RaidValues), c.valuesSent ? 1u : 0u);
         EXPECT_EQ(machine.Violations(), std::vector<std::string>{});
 
@@ -175,6 +198,71 @@ TEST_F(LocatorTest, ASpoiltControllerDictionaryGivesKindZero) {
         EXPECT_EQ(machine.OpenHandles(built.path), 1u); // only the test's own handle
         EXPECT_EQ(machine.OpenCount(built.path), 3u);   // the test's open and one per pass
     }
+}
+
+// The values buffer on its own: a reply that does not bound itself fails with
+// 0xA0040401 and leaves no copy. The controller dictionary has nine fields of
+// 715 value bytes: one instance is a 907-byte request, values from 120.
+TEST_F(LocatorTest, TheValuesBufferTakesOnlyRepliesThatBoundThemselves) {
+    using Sim::Faults::Patch32;
+    struct Case {
+        const char* name;
+        std::string kind;
+        DWORD offset;
+        std::uint32_t value;
+        DWORD code;
+        std::size_t valuesRequests;
+    };
+    const Case cases[] = {
+        {"sound", Kind::RaidValues, INSTANCE_COUNT_WORD, 1, Error::ERROR_NO_ERROR, 1},
+        {"values offset moved", Kind::RaidValues, VALUES_OFFSET_WORD, 128,
+         Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, 1},
+        {"values offset past the buffer", Kind::RaidValues, VALUES_OFFSET_WORD, 908,
+         Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, 1},
+        {"no instance", Kind::RaidValues, INSTANCE_COUNT_WORD, 0, Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, 1},
+        {"two instances in room for one", Kind::RaidValues, INSTANCE_COUNT_WORD, 2,
+         Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, 1},
+        // (715 + 72) x 6,000,000 + 120 passes 32 bits: nothing is sent.
+        {"instances whose values pass 32 bits", Kind::RaidFields, 32, 6000000,
+         Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, 0},
+    };
+    Sim::BuiltController built = addSata("\\Device\\RaidPort0");
+    HANDLE device = openDevice(built.path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine_.ClearFaults();
+        machine_.ClearLog();
+        machine_.InjectFault(Patch32(c.kind, c.offset, c.value));
+        CIoctlDictionaryFields fields(device, true, DICTIONARY_CONTROLLER, 13);
+        fields.SetAutoVerify(true);
+        ASSERT_TRUE(Error::IsSuccessful(fields.Invoke()));
+        CDeviceLocatorDictionaryBuffer buffer(device);
+        Error error;
+        Error returned = buffer.Invoke(error, &fields);
+        EXPECT_EQ(static_cast<DWORD>(error.GetErrorCode()), c.code) << error.ErrorMessageText();
+        EXPECT_EQ(static_cast<DWORD>(returned.GetErrorCode()), c.code);
+        EXPECT_EQ(machine_.CountOf(Kind::RaidValues), c.valuesRequests);
+        if (c.code == Error::ERROR_NO_ERROR) {
+            EXPECT_EQ(buffer.GetFieldCount(), 9u);
+            EXPECT_EQ(buffer.GetEntryCount(), 1u);
+            EXPECT_EQ(buffer.GetValueBytesPerEntry(), 715u);
+            ASSERT_EQ(buffer.GetValuesSize(), 907u - 120u);
+            EXPECT_EQ(Platform::ReadLe32(buffer.GetValues()), 0x434F0000u);
+            EXPECT_EQ(machine_.Log().back().input.size(), 907u);
+        } else {
+            EXPECT_EQ(buffer.GetValues(), nullptr);
+        }
+    }
+    EXPECT_EQ(machine_.Violations(), std::vector<std::string>{});
+
+    CDeviceLocatorDictionaryBuffer buffer(device);
+    Error error;
+    buffer.Invoke(error, nullptr);
+    EXPECT_EQ(error.GetErrorCode(), Error::GENERAL_ERROR_INVALID_VALUE);
+    EXPECT_EQ(error.GetErrorType(), Error::ERROR_TYPE_CODE);
+    EXPECT_NE(error.DebugInformationText().find(
+                  "Cannot use null CIoctlDictionaryFields in CDeviceLocatorDictionaryBuffer::Invoke"),
+              std::string::npos);
 }
 
 TEST_F(LocatorTest, AFailingFieldDoesNotStopTheWalk) {

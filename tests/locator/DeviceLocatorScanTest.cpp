@@ -76,9 +76,9 @@ TEST_F(LocatorTest, OnlyTheFirstHardwareIdentifierIsMatched) {
         int entries;
     };
     const Case cases[] = {
-        {"full identifier", {AXO_W("PCI\\VEN_1F5A&DEV_2822&SUBSYS_00011F5A&REV_01")}, 1},
-        {"key anywhere in it", {AXO_W("XDEV_282AX")}, 1},
-        {"key only in the second", {AXO_W("PCI\\VEN_1F5A&DEV_1234"), AXO_W("PCI\\VEN_1F5A&DEV_2822")}, 0},
+        {"full identifier", {AXO_W("PCI\\VEN_1F5A&DEV_5A22&SUBSYS_00011F5A&REV_01")}, 1},
+        {"key anywhere in it", {AXO_W("XDEV_5A2AX")}, 1},
+        {"key only in the second", {AXO_W("PCI\\VEN_1F5A&DEV_1234"), AXO_W("PCI\\VEN_1F5A&DEV_5A22")}, 0},
         {"another case", {AXO_W("PCI\\VEN_1F5A&dev_282a")}, 0},
         {"no identifier", {}, 0},
     };

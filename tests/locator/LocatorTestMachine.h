@@ -38,7 +38,7 @@ protected:
     }
 
     // A SATA RAID controller with the device id (supported or not).
-    Sim::BuiltController addSata(const std::string& objectName, std::uint16_t deviceId = 0x2822) {
+    Sim::BuiltController addSata(const std::string& objectName, std::uint16_t deviceId = 0x5A22) {
         return builder_.AddSataRaidController(controllerAt(objectName, deviceId));
     }
 

@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "platform/DeviceIoEntryPoints.h"
 #include "platform/Machine.h"
 #include "platform/ProcessState.h"
@@ -42,6 +43,29 @@ TEST(Machine, DefaultMachineFindsNoSuchDevice) {
     EXPECT_EQ(Platform::GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST(Machine, EmptyMachineHasNoDevices) {
+    Platform::EmptyMachine machine;
+    Platform::SetLastError(0);
+    EXPECT_EQ(machine.CreateFileA("\\\\.\\PhysicalDrive0", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Platform::GetLastError(), ERROR_FILE_NOT_FOUND);
+    Platform::SetLastError(0);
+    EXPECT_EQ(machine.CreateFile2(AXO_W("\\\\?\\Global\\GlobalRoot\\Device\\RaidPort0"), GENERIC_READ, 0,
+                                  OPEN_EXISTING, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Platform::GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    HDEVINFO devices = machine.SetupDiGetClassDevsExW(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES,
+                                                      nullptr, nullptr, nullptr);
+    ASSERT_NE(devices, nullptr);
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    EXPECT_FALSE(machine.SetupDiEnumDeviceInfo(devices, 0, &device));
+    EXPECT_EQ(Platform::GetLastError(), ERROR_NO_MORE_ITEMS);
+    EXPECT_TRUE(machine.SetupDiDestroyDeviceInfoList(devices));
+}
+
 TEST(Machine, EntryPointsReachTheInstalledMachine) {
     RecordingMachine machine;
     Platform::InstallMachine(&machine);
@@ -65,12 +89,17 @@ TEST(ProcessState, ResetRestoresEntryPointsMachineAndRegisteredState) {
     ASSERT_TRUE(registered);
     RecordingMachine machine;
     Platform::InstallMachine(&machine);
+    createFileAPtr = nullptr;
     deviceIoControlPtr = nullptr;
+    closeHandlePtr = nullptr;
     int before = resetCount;
     Platform::ResetProcessState();
     EXPECT_EQ(resetCount, before + 1);
+    EXPECT_EQ(createFileAPtr, &Platform::MachineCreateFileA);
     EXPECT_EQ(deviceIoControlPtr, &Platform::MachineDeviceIoControl);
+    EXPECT_EQ(closeHandlePtr, &Platform::MachineCloseHandle);
     EXPECT_EQ(&Platform::CurrentMachine(), &Platform::DefaultMachine());
+    EXPECT_EQ(&Platform::CurrentClock(), &Platform::SystemClock()) << "the test's virtual clock is gone";
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/ProcessState.h"
 #include "platform/Sync.h"
 #include "platform/ThreadState.h"
 #include "support/TestEnvironment.h"
@@ -165,6 +166,65 @@ TEST(Mutex, EndingTheOwnerThreadAbandonsIt) {
     EXPECT_TRUE(Platform::ReleaseMutex(mutex.handle));
 }
 
+TEST(Mutex, AWaitingThreadGetsItAbandonedWhenTheOwnerEnds) {
+    HandleCloser mutex{Platform::CreateMutexA(nullptr, FALSE, nullptr)};
+    HandleCloser owned{Platform::CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HandleCloser end{Platform::CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::thread owner([&] {
+        Platform::WaitForSingleObject(mutex.handle, INFINITE);
+        Platform::SetEvent(owned.handle);
+        Platform::WaitForSingleObject(end.handle, INFINITE);
+    });
+    ASSERT_EQ(Platform::WaitForSingleObject(owned.handle, INFINITE), WAIT_OBJECT_0);
+    // The owner ends once this thread has found the mutex taken.
+    TestSupport::Clock().SetWaitHook([&](HANDLE object, DWORD) {
+        if (object == mutex.handle) {
+            Platform::SetEvent(end.handle);
+        }
+    });
+    EXPECT_EQ(Platform::WaitForSingleObject(mutex.handle, INFINITE), WAIT_ABANDONED);
+    TestSupport::Clock().SetWaitHook(nullptr);
+    owner.join();
+    EXPECT_TRUE(Platform::ReleaseMutex(mutex.handle)) << "the abandoned wait took ownership";
+}
+
+TEST(Mutex, InitialOwnerOfAnExistingNameTakesNoOwnership) {
+    HandleCloser first{Platform::CreateMutexA(nullptr, FALSE, "AxoTestOpenedMutex")};
+    HandleCloser second{Platform::CreateMutexA(nullptr, TRUE, "AxoTestOpenedMutex")};
+    ASSERT_NE(second.handle, nullptr);
+    EXPECT_EQ(Platform::GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(Platform::ReleaseMutex(second.handle));
+    EXPECT_EQ(Platform::GetLastError(), ERROR_NOT_OWNER);
+}
+
+TEST(Semaphore, InfiniteWaitReturnsWhenAnotherThreadReleases) {
+    HandleCloser semaphore{Platform::CreateSemaphoreA(nullptr, 0, 1, nullptr)};
+    std::thread releaser;
+    TestSupport::Clock().SetWaitHook([&](HANDLE object, DWORD) {
+        if (object == semaphore.handle && !releaser.joinable()) {
+            releaser = std::thread([&] { Platform::ReleaseSemaphore(semaphore.handle, 1, nullptr); });
+        }
+    });
+    EXPECT_EQ(Platform::WaitForSingleObject(semaphore.handle, INFINITE), WAIT_OBJECT_0);
+    TestSupport::Clock().SetWaitHook(nullptr);
+    releaser.join();
+    EXPECT_EQ(Platform::WaitForSingleObject(semaphore.handle, 0), WAIT_TIMEOUT);
+}
+
+TEST(Semaphore, RefusesCountsOutsideItsRange) {
+    struct Case {
+        LONG initial;
+        LONG maximum;
+    };
+    const Case cases[] = {{2, 1}, {-1, 1}, {0, 0}, {0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "initial " << c.initial << ", maximum " << c.maximum);
+        Platform::SetLastError(0);
+        EXPECT_EQ(Platform::CreateSemaphoreA(nullptr, c.initial, c.maximum, nullptr), nullptr);
+        EXPECT_EQ(Platform::GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+}
+
 TEST(Semaphore, CountsDownAndRefusesReleasePastMaximum) {
     HandleCloser semaphore{Platform::CreateSemaphoreA(nullptr, 1, 2, nullptr)};
     EXPECT_EQ(Platform::WaitForSingleObject(semaphore.handle, 0), WAIT_OBJECT_0);
@@ -206,6 +266,63 @@ TEST(NamedObjects, NameHeldByAnotherKindFails) {
     EXPECT_EQ(Platform::GetLastError(), ERROR_INVALID_HANDLE);
     HANDLE semaphore = Platform::CreateSemaphoreA(nullptr, 0, 1, "AxoTestTakenName");
     EXPECT_EQ(semaphore, nullptr);
+    EXPECT_EQ(Platform::GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(NamedObjects, SemaphoreOfAnExistingNameKeepsItsCount) {
+    HandleCloser first{Platform::CreateSemaphoreA(nullptr, 1, 1, "ORFA_AxoTestSemaphore")};
+    EXPECT_EQ(Platform::GetLastError(), ERROR_SUCCESS);
+    HandleCloser second{Platform::CreateSemaphoreA(nullptr, 0, 5, "ORFA_AxoTestSemaphore")};
+    ASSERT_NE(second.handle, nullptr);
+    EXPECT_EQ(Platform::GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(Platform::WaitForSingleObject(second.handle, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(Platform::WaitForSingleObject(first.handle, 0), WAIT_TIMEOUT);
+}
+
+#if !defined(_WIN32)
+// The system's namespace outlives a process state reset; this one starts empty again.
+TEST(NamedObjects, ResetFreesEveryNameAndKeepsOpenHandlesUsable) {
+    HandleCloser before{Platform::CreateEventA(nullptr, TRUE, FALSE, "AxoTestKeptAcrossReset")};
+    Platform::ResetProcessState();
+    Platform::InstallClock(&TestSupport::Clock());
+    HandleCloser after{Platform::CreateEventA(nullptr, TRUE, FALSE, "AxoTestKeptAcrossReset")};
+    EXPECT_EQ(Platform::GetLastError(), ERROR_SUCCESS) << "a new object";
+    EXPECT_TRUE(Platform::SetEvent(before.handle));
+    EXPECT_EQ(Platform::WaitForSingleObject(before.handle, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(Platform::WaitForSingleObject(after.handle, 0), WAIT_TIMEOUT);
+    Platform::CloseHandle(before.handle);
+    before.handle = nullptr;
+    HandleCloser again{Platform::CreateEventA(nullptr, TRUE, FALSE, "AxoTestKeptAcrossReset")};
+    EXPECT_EQ(Platform::GetLastError(), ERROR_ALREADY_EXISTS) << "closing the old object kept the new name";
+}
+#endif
+
+TEST(InvalidHandles, FailWithInvalidHandle) {
+    HandleCloser mutex{Platform::CreateMutexA(nullptr, FALSE, nullptr)};
+    HandleCloser event{Platform::CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+    HANDLE bogus = reinterpret_cast<HANDLE>(0x1230);
+    struct Case {
+        const char* name;
+        BOOL (*call)(HANDLE);
+        HANDLE handle;
+    };
+    const Case cases[] = {
+        {"SetEvent on a mutex", &Platform::SetEvent, mutex.handle},
+        {"ResetEvent on a mutex", &Platform::ResetEvent, mutex.handle},
+        {"ReleaseMutex on an event", &Platform::ReleaseMutex, event.handle},
+        {"SetEvent on no object", &Platform::SetEvent, bogus},
+        {"ReleaseMutex on no object", &Platform::ReleaseMutex, bogus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::SetLastError(0);
+        EXPECT_FALSE(c.call(c.handle));
+        EXPECT_EQ(Platform::GetLastError(), ERROR_INVALID_HANDLE);
+    }
+    Platform::SetLastError(0);
+    EXPECT_EQ(Platform::WaitForSingleObject(bogus, 0), WAIT_FAILED);
+    EXPECT_EQ(Platform::GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(Platform::ReleaseSemaphore(event.handle, 1, nullptr));
     EXPECT_EQ(Platform::GetLastError(), ERROR_INVALID_HANDLE);
 }
 

@@ -52,7 +52,7 @@ protected:
     DictionaryDriverTest() : scoped_(machine_) {
         Sim::MachineBuilder builder(machine_);
         Sim::SimController controller;
-        controller.SetPciIdentity(0x1F5A, 0x2822, 0x1F5A, 1, 1, 0x010400);
+        controller.SetPciIdentity(0x1F5A, 0x5A22, 0x1F5A, 1, 1, 0x010400);
         built_ = builder.AddSataRaidController(controller);
         device_ =
             Platform::CreateFile2(Platform::NarrowToWide(built_.path).c_str(), 0, 0, OPEN_EXISTING, nullptr);
@@ -110,6 +110,32 @@ TEST_F(DictionaryDriverTest, MalformedRequestsAreRefusedAsViolations) {
          },
          0, "ReturnCode"},
         {"output of another size", [] { return supportedRequest(); }, 40, "output size"},
+        {"supported buffer of 40 bytes", [] { return frame("VyreRdpt", 0x90000A02, 40, 8); }, 0,
+         "buffer size"},
+        {"fields buffer of 512 bytes",
+         [] {
+             Bytes b = fieldsRequest(1, 13);
+             b.resize(512);
+             return b;
+         },
+         0, "buffer size"},
+        {"values buffer with half an instance record more",
+         [] {
+             // 48 + 8 descriptor bytes, then 1.5 records of 9 bytes.
+             Bytes b = valuesRequest(0x434F0004, 0, 1);
+             b.resize(b.size() + 4);
+             Platform::WriteLe32(&b[24], static_cast<std::uint32_t>(b.size() - 28));
+             return b;
+         },
+         0, "whole number"},
+        {"values descriptors past the buffer",
+         [] {
+             Bytes b = valuesRequest(0x434F0004, 0, 1);
+             Platform::WriteLe32(&b[36], 3);
+             Platform::WriteLe32(&b[40], 72);
+             return b;
+         },
+         0, "field count"},
         {"fields length not 16 + 8n",
          [] {
              Bytes b = fieldsRequest(1, 13);

@@ -40,9 +40,9 @@ TEST(MachineBuilderTest, SataControllerGetsItsDeviceAndDeviceTreeNode) {
     device.cbSize = sizeof device;
     ASSERT_TRUE(Platform::SetupDiEnumDeviceInfo(set, 0, &device));
     EXPECT_EQ(readStrings(set, device, Platform::DevicePropertyHardwareIds),
-              (std::vector<std::string>{"PCI\\VEN_1F5A&DEV_2822&SUBSYS_00011F5A&REV_03",
-                                        "PCI\\VEN_1F5A&DEV_2822&SUBSYS_00011F5A", "PCI\\VEN_1F5A&DEV_2822&CC_010400",
-                                        "PCI\\VEN_1F5A&DEV_2822&CC_0104"}));
+              (std::vector<std::string>{"PCI\\VEN_1F5A&DEV_5A22&SUBSYS_00011F5A&REV_03",
+                                        "PCI\\VEN_1F5A&DEV_5A22&SUBSYS_00011F5A", "PCI\\VEN_1F5A&DEV_5A22&CC_010400",
+                                        "PCI\\VEN_1F5A&DEV_5A22&CC_0104"}));
     EXPECT_EQ(readStrings(set, device, Platform::DevicePropertyPhysicalObjectName),
               std::vector<std::string>{"\\Device\\RaidPort0"});
     EXPECT_EQ(readStrings(set, device, Platform::DevicePropertyManufacturer),

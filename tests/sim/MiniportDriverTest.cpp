@@ -109,7 +109,7 @@ TEST_F(MiniportDriverTest, WellFormedRequestsAreAnswered) {
 
     Sent register2 = send(pci(2));
     ASSERT_TRUE(register2.result);
-    EXPECT_EQ(Platform::ReadLe32(register2.output.data() + 32), 0x2822u);
+    EXPECT_EQ(Platform::ReadLe32(register2.output.data() + 32), 0x5A22u);
 
     Sent ahci = send(capabilities(100, 20, 44));
     ASSERT_TRUE(ahci.result);
@@ -161,12 +161,40 @@ TEST_F(MiniportDriverTest, MalformedRequestsAreViolations) {
              Bytes bytes = version(2);
              std::memcpy(bytes.data() + 4, "VyreRdpX", 8);
              return bytes;
-         }(), 0, "no driver interface"},
+         }(), 0, "SRB_IO_CONTROL.Signature"},
+        {"identify signature", [] {
+             Bytes bytes = identify();
+             std::memcpy(bytes.data() + 4, "VyreRdpt", 8);
+             return bytes;
+         }(), 0, "SRB_IO_CONTROL.Signature"},
+        {"capabilities signature", [] {
+             Bytes bytes = capabilities(204, 4, 28);
+             std::memcpy(bytes.data() + 4, "QuarnTmp", 8);
+             return bytes;
+         }(), 0, "SRB_IO_CONTROL.Signature"},
+        {"identify control code", with32(identify(), 16, 0x80000A03), 0, "no driver interface"},
+        {"port map data", with32(frame("QuarnATA", 0x80000A04, 0, 4, 32), 28, 1), 0, "PORT_DEVICE_MAP data"},
+        {"link capabilities data", with32(frame("VyreRdpt", 0xC351201C, 0, 4, 32), 28, 1), 0,
+         "link capabilities data"},
+        {"link capabilities frame length", frame("VyreRdpt", 0xC351201C, 0, 8, 36), 0, "SRB_IO_CONTROL.Length"},
+        {"PCI data", with32(pci(0), 32, 1), 0, "READWRITE_PCI data"},
+        {"PCI parameter", with32(pci(0), 20, 1), 0, "PCI request parameter"},
+        {"direct version too short", cut(directVersion(2), 45), 74, "input size"},
+        {"direct version body", with32(directVersion(2), 20, 1), 0, "VER_BUF body"},
+        {"version body", with32(version(2), 40, 1), 0, "VER_BUF body"},
+        {"identify data", with32(identify(), 100, 1), 0, "GET_ID_DATA data"},
+        {"larger output", identify(), 600, "buffer sizes"},
+        {"larger input", [] {
+             Bytes bytes = pci(0);
+             bytes.resize(40);
+             return bytes;
+         }(), 36, "buffer sizes"},
     };
     std::size_t reported = 0;
     for (const auto& malformed : cases) {
         SCOPED_TRACE(malformed.name);
-        Sent refused = send(malformed.input, 0x4D008, malformed.outputSize);
+        DWORD controlCode = std::string(malformed.name).rfind("direct", 0) == 0 ? 0xC3512018 : 0x4D008;
+        Sent refused = send(malformed.input, controlCode, malformed.outputSize);
         EXPECT_FALSE(refused.result);
         EXPECT_NE(refused.lastError, 0u);
         auto violations = machine_.Violations();
@@ -237,6 +265,44 @@ TEST_F(MiniportDriverTest, RequestsAreClassifiedByKind) {
         EXPECT_EQ(logged[0].kind, request.kind);
     }
     EXPECT_TRUE(machine_.Violations().empty()) << machine_.Violations().front();
+}
+
+TEST_F(MiniportDriverTest, UnlockWithAWrongSignatureIsRefusedAndStillLoggedWithoutItsPassword) {
+    auto bytes = unlock(Sim::Presets::LOCKED_DISK_USER_PASSWORD, 0);
+    std::memcpy(bytes.data() + 4, "VyreRdpt", 8);
+    Sent refused = send(bytes);
+    EXPECT_FALSE(refused.result);
+    ASSERT_EQ(machine_.Violations().size(), 1u);
+    EXPECT_NE(machine_.Violations()[0].find("SRB_IO_CONTROL.Signature"), std::string::npos);
+    EXPECT_TRUE(model().ports[4].disk->security.locked);
+    auto logged = machine_.LogOf(Kinds::UNLOCK);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(std::vector<std::uint8_t>(logged[0].input.begin() + 28, logged[0].input.begin() + 60),
+              std::vector<std::uint8_t>(32, 0));
+}
+
+TEST_F(MiniportDriverTest, UnlockIgnoresTheHostByteOfTheAddress) {
+    auto bytes = unlock(Sim::Presets::LOCKED_DISK_USER_PASSWORD, 0);
+    Platform::WriteLe32(bytes.data() + 20, (2u << 24) | (4u << 16));
+    Sent answered = send(bytes);
+    ASSERT_TRUE(answered.result);
+    EXPECT_EQ(Platform::ReadLe32(answered.output.data() + 64), static_cast<std::uint32_t>(Sim::UNLOCK_DONE));
+    EXPECT_FALSE(model().ports[4].disk->security.locked);
+    EXPECT_TRUE(machine_.Violations().empty());
+}
+
+TEST_F(MiniportDriverTest, OldGenerationChecksTheCurrentFormBeforeRefusingIt) {
+    model().generation = Sim::DriverGeneration::Legacy;
+    auto capabilitiesBytes = capabilities(100, 20, 44);
+    Platform::WriteLe32(capabilitiesBytes.data() + 12, 0);
+    auto versionBytes = version(2);
+    Platform::WriteLe32(versionBytes.data() + 0, 24);
+    EXPECT_FALSE(send(capabilitiesBytes).result);
+    EXPECT_FALSE(send(versionBytes).result);
+    auto violations = machine_.Violations();
+    ASSERT_EQ(violations.size(), 2u);
+    EXPECT_NE(violations[0].find("Timeout"), std::string::npos);
+    EXPECT_NE(violations[1].find("HeaderLength"), std::string::npos);
 }
 
 } // namespace

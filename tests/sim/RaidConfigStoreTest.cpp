@@ -270,12 +270,22 @@ TEST_F(RaidConfigStoreTest, MalformedRequestsAreViolations) {
     setWithoutData.direction = 1;
     setWithoutData.dataLength = 0;
     setWithoutData.bufferSize = 84;
+    Request volumeWithIndex2;
+    volumeWithIndex2.group = 2;
+    volumeWithIndex2.index2 = 1;
+    volumeWithIndex2.dataLength = 132;
+    Request newVolumeWithIndex1 = newVolumeRecord();
+    newVolumeWithIndex1.index1 = 1;
     Case cases[] = {
         {"Length", patched(0, 48), "GET_SET_RAID_PARAMS.Length is 48", "raid.get.group1"},
         {"reserved", patched(20, 1), "GET_SET_RAID_PARAMS reserved word is 1", "raid.get.group1"},
         {"Direction", patched(36, 2), "GET_SET_RAID_PARAMS.Direction is 2", "raid.get.group1"},
         {"DataOffset", patched(40, 56), "GET_SET_RAID_PARAMS.DataOffset is 56", "raid.get.group1"},
         {"Status", patched(48, 3), "GET_SET_RAID_PARAMS.Status is 3", "raid.get.group1"},
+        {"Index1 of the controller", patched(8, 3), "GET_SET_RAID_PARAMS.Index1 is 3", "raid.get.group1"},
+        {"Index2 of the controller", patched(12, 1), "GET_SET_RAID_PARAMS.Index2 is 1", "raid.get.group1"},
+        {"Index2 of a volume", volumeWithIndex2, "GET_SET_RAID_PARAMS.Index2 is 1", "raid.get.group2"},
+        {"Index1 of the new volume", newVolumeWithIndex1, "GET_SET_RAID_PARAMS.Index1 is 1", "raid.set.group4"},
         {"data beyond the buffer", tooSmall, "input size is 200", "raid.get.group1"},
         {"input without parameters", shortInput, "input size is 40", Sim::RaidConfigKinds::MALFORMED},
         {"set without data", setWithoutData, "a set request without data", "raid.set.field74"},
@@ -335,9 +345,14 @@ TEST_F(RaidConfigStoreTest, DiskTriggerAppliesStagedActions) {
     EXPECT_EQ(write(1, 0, 74, 2).status, 0u);
     EXPECT_EQ(store().Triggers(), std::vector<std::uint32_t>{2});
     for (unsigned n = 0; n < 2; ++n) {
+        // Nothing is applied while the change is pending.
+        Reply staged = read(3, 2);
+        EXPECT_EQ(staged.Word(22), 5u);
+        EXPECT_EQ(staged.Word(48), Sim::RaidDiskUsage::PASS_THROUGH);
         Reply pending = read(1);
         EXPECT_EQ(pending.Word(48), 1u);
         EXPECT_EQ(pending.Word(47), 0u);
+        EXPECT_EQ(pending.Word(4), 29u);
     }
     Reply done = read(1);
     EXPECT_EQ(done.Word(48), 0u);
@@ -441,6 +456,21 @@ TEST_F(RaidConfigStoreTest, ScriptedOutcomesAndTriggersNotPlayedYet) {
     write(1, 0, 74, 2);
     write(1, 0, 74, 2); // while the first is pending
     EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::DISK_ACTIONS_IN_PROGRESS);
+
+    // A scripted outcome of a pending volume change shows once the change ends.
+    store().ControllerWords()[4] = 0;
+    store().SetPendingReads(1);
+    store().ScriptErrorNum(27);
+    write(2, 0, 141, 2);
+    write(1, 0, 74, 1);
+    Reply pending = read(1);
+    EXPECT_EQ(pending.Word(47), 1u);
+    EXPECT_EQ(pending.Word(48), 0u);
+    EXPECT_EQ(pending.Word(4), 0u);
+    Reply done = read(1);
+    EXPECT_EQ(done.Word(47), 0u);
+    EXPECT_EQ(done.Word(4), 27u);
+    EXPECT_EQ(read(2, 0).Word(22), 2u);
 }
 
 TEST_F(RaidConfigStoreTest, BoundsAreKeptByBuildingAndWriting) {

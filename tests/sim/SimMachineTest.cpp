@@ -115,7 +115,7 @@ TEST_F(SimMachineTest, LatchHoldsARequestInsideTheDriver) {
 TEST_F(SimMachineTest, DeviceTreeListsPresentDevicesOfTheClassWithTheirProperties) {
     Sim::DeviceNode adapter;
     adapter.setupClass = Platform::ScsiAdapterSetupClass;
-    adapter.hardwareIds = {AXO_W("PCI\\VEN_1F5A&DEV_2822"), AXO_W("PCI\\VEN_1F5A")};
+    adapter.hardwareIds = {AXO_W("PCI\\VEN_1F5A&DEV_5A22"), AXO_W("PCI\\VEN_1F5A")};
     adapter.physicalObjectName = AXO_W("\\Device\\Sim0");
     machine_.AddDeviceNode(adapter);
     Sim::DeviceNode absent = adapter;
@@ -142,7 +142,7 @@ TEST_F(SimMachineTest, DeviceTreeListsPresentDevicesOfTheClassWithTheirPropertie
     ASSERT_TRUE(Platform::SetupDiGetDevicePropertyW(list, &info, &Platform::DevicePropertyHardwareIds, &type,
                                                     reinterpret_cast<PBYTE>(buffer), sizeof buffer, &required, 0));
     EXPECT_EQ(type, DEVPROP_TYPE_STRING_LIST);
-    EXPECT_EQ(Platform::WideString(buffer), Platform::WideString(AXO_W("PCI\\VEN_1F5A&DEV_2822")));
+    EXPECT_EQ(Platform::WideString(buffer), Platform::WideString(AXO_W("PCI\\VEN_1F5A&DEV_5A22")));
     EXPECT_EQ(required, (21u + 1 + 12 + 1 + 1) * sizeof(WCHAR)) << "both identifiers terminated, then an empty one";
     EXPECT_FALSE(Platform::SetupDiGetDevicePropertyW(list, &info, &Platform::DevicePropertyPhysicalObjectName,
                                                      &type, reinterpret_cast<PBYTE>(buffer), 4, &required, 0));
