@@ -172,6 +172,24 @@ std::string scopeProblem(const IoRequest& request, const RequestType& type) {
     return {};
 }
 
+// The size of the single-object form of an information request: one controller
+// (369), one drive (216), one volume (143), one array (102); 0 when the scope
+// leaves the size to the caller.
+DWORD singleObjectSize(DWORD code, std::uint8_t scope) {
+    switch (code) {
+    case 0x44000:
+        return scope == 1 ? 369 : 0;
+    case 0x4400C:
+        return scope == 4 ? 216 : 0;
+    case 0x44014:
+        return scope == 3 ? 143 : 0;
+    case 0x44020:
+        return scope == 2 ? 102 : 0;
+    default:
+        return 0;
+    }
+}
+
 // Information requests: an unscoped form with an all-zero payload, or a scope
 // the request knows with a non-null identifier at 33.
 std::string infoScopeProblem(const IoRequest& request, const RequestType& type, unsigned allowedScopes) {
@@ -190,6 +208,10 @@ std::string infoScopeProblem(const IoRequest& request, const RequestType& type, 
     }
     if (request.inputSize < scopedSize) {
         return std::string("scoped ") + type.kind + " shorter than 49 bytes";
+    }
+    if (DWORD single = singleObjectSize(type.code, scope); single != 0 && request.inputSize != single) {
+        return std::string("single-object ") + type.kind + " of " + std::to_string(request.inputSize) +
+               " bytes, not " + std::to_string(single);
     }
     bool idZero = true;
     for (DWORD i = 33; i < scopedSize; ++i) {

@@ -16,7 +16,7 @@ namespace ZUL {
 template <typename T, zul_scope_type Scope> class ScopedIdentifiersIoctl : public VyreIoctl<T> {
 public:
     ScopedIdentifiersIoctl(DeviceHandle* device, const _zul_guid& identifier)
-        : VyreIoctl<T>(device, ScopedFrameSize) {
+        : VyreIoctl<T>(device, ScopedFrameSize, ScopedFrameSize) {
         this->SetScope(Scope, identifier);
     }
 };

@@ -73,8 +73,7 @@ private:
 template <typename T> class VyreIoctl : public Ioctl {
 public:
     explicit VyreIoctl(DeviceHandle* device) : VyreIoctl(device, T::DefaultSize) {}
-    VyreIoctl(DeviceHandle* device, std::uint32_t size)
-        : Ioctl(device, size, size), buffer_(AllocateFrame(size, T::MinimumSize)), size_(size) {}
+    VyreIoctl(DeviceHandle* device, std::uint32_t size) : VyreIoctl(device, size, T::MinimumSize) {}
     ~VyreIoctl() override { FreeFrame(buffer_, size_); }
 
     // Never throws: 0 when the request was not sent; otherwise the status is valid
@@ -87,6 +86,12 @@ public:
     std::uint32_t GetSize() const { return size_; }
 
 protected:
+    // A form with fixed fields beyond the structure's own (a scope byte and its
+    // identifier): a size below them is refused before the buffer is allocated.
+    VyreIoctl(DeviceHandle* device, std::uint32_t size, std::uint32_t minimumSize)
+        : Ioctl(device, size, size), buffer_(AllocateFrame(size, std::max(minimumSize, T::MinimumSize))),
+          size_(size) {}
+
     void SetScope(zul_scope_type scope, const _zul_guid& identifier) {
         WriteScope(buffer_, size_, scope, identifier);
     }

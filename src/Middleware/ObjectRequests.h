@@ -38,7 +38,8 @@ public:
 template <typename T, zul_scope_type Scope> class ScopedIoctl : public VyreIoctl<T> {
 public:
     ScopedIoctl(DeviceHandle* device, const _zul_guid& object) : ScopedIoctl(device, object, T::DefaultSize) {}
-    ScopedIoctl(DeviceHandle* device, const _zul_guid& object, std::uint32_t size) : VyreIoctl<T>(device, size) {
+    ScopedIoctl(DeviceHandle* device, const _zul_guid& object, std::uint32_t size)
+        : VyreIoctl<T>(device, size, ScopedFrameSize) {
         this->SetScope(Scope, object);
     }
 };

@@ -2,6 +2,8 @@
 
 #include "sim/Faults.h"
 
+#include "Middleware/ControllerManagement.h"
+#include "Middleware/DriveManagement.h"
 #include "Middleware/GenericManagement.h"
 #include "Middleware/Ioctl.h"
 #include "Middleware/VyreException.h"
@@ -126,6 +128,7 @@ TEST(ManagementFrame, ReturnCodeBecomesTheStatus) {
 TEST(ManagementFrame, RequestBelowItsFixedFieldsIsRefusedBeforeSending) {
     ManagementTestMachine test;
     auto handle = test.OpenSata(Controller(1));
+    const ZUL::_zul_guid scoped = MiddlewareTest::ToZul(Sim::MakeManagementGuid(7));
     struct Case {
         const char* what;
         std::function<void()> build;
@@ -141,6 +144,15 @@ TEST(ManagementFrame, RequestBelowItsFixedFieldsIsRefusedBeforeSending) {
         {"controller information without room for the count",
          [&] { ZUL::VyreIoctl<ZUL::GET_CONTROLLER_INFO_VYRE_MGMT_IOCTL>(handle.get(), 33); }, true},
         {"empty request", [&] { ZUL::VyreIoctl<ZUL::GET_ARRAY_INFO_VYRE_MGMT_IOCTL>(handle.get(), 0); }, true},
+        // Scoped forms need the scope byte at 32 and the identifier at 33 to 48.
+        {"scoped drive information for a controller of 48 bytes",
+         [&] { ZUL::GetDriveInfoForController(handle.get(), scoped, 48); }, true},
+        {"scoped drive information for an array of the frame alone",
+         [&] { ZUL::GetDriveInfoForArray(handle.get(), scoped, 32); }, true},
+        {"scoped controller information of 48 bytes",
+         [&] { ZUL::GetSingleControllerInfoIoctl(handle.get(), scoped, 48); }, true},
+        {"scoped drive information of exactly scope and identifier",
+         [&] { ZUL::GetDriveInfoForController(handle.get(), scoped, 49); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,6 +161,8 @@ TEST(ManagementFrame, RequestBelowItsFixedFieldsIsRefusedBeforeSending) {
                 c.build();
                 ADD_FAILURE() << "no exception";
             } catch (const ZUL::VyreException& e) {
+                // Refused by the size check ahead of the allocation, not by a field writer.
+                EXPECT_EQ(e.GetMessageText(), "Request size is too small for the request.");
                 EXPECT_EQ(e.GetFile(), "Middleware/Ioctl");
                 EXPECT_EQ(e.GetCode(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
             }

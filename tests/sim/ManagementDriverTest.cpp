@@ -107,6 +107,8 @@ TEST(ManagementDriver, ReportsEveryMalformedFrame) {
         {"scoped form without identifier", [](auto& f) { f[32] = 1; }, 49, 0, "null identifier"},
         {"unscoped list with a payload byte", [](auto& f) { f[40] = 1; }, 49, 0, "nonzero payload"},
         {"unknown control code", [](auto& f) { put32(f, 16, 0x44028); }, 49, 0, "unknown management"},
+        // A frame without "VYREMgmt" is no management request at all.
+        {"signature", [](auto& f) { f[11] = 'T'; }, 49, 0, "no driver interface serves"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

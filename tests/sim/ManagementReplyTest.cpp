@@ -151,6 +151,11 @@ TEST(ManagementReplies, MalformedRequestsAreViolations) {
         {"switch byte with low bits", 0x48054, 49, [](Frame& f) { putGuid(f, 32, 3), f[48] = 0x81; }},
         {"policy byte with low bits", 0x4804C, 49, [](Frame& f) { putGuid(f, 32, 4), f[48] = 0x21; }},
         {"change of a wrong size", 0x48030, 57, [](Frame& f) { putGuid(f, 32, 4); }},
+        // Single-object information forms have their own sizes: 216, 369, 143, 102.
+        {"single drive info of 217 bytes", 0x4400C, 217, [](Frame& f) { f[32] = 4, putGuid(f, 33, 2); }},
+        {"single controller info of 704 bytes", 0x44000, 704, [](Frame& f) { f[32] = 1, putGuid(f, 33, 1); }},
+        {"single volume info of 144 bytes", 0x44014, 144, [](Frame& f) { f[32] = 3, putGuid(f, 33, 2); }},
+        {"single array info of 101 bytes", 0x44020, 101, [](Frame& f) { f[32] = 2, putGuid(f, 33, 2); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
