@@ -55,25 +55,25 @@ void UpdateChecksum(IdentifyData& data) {
     data[511] = static_cast<std::uint8_t>(-static_cast<int>(sum & 0xFF));
 }
 
-IdentifyData Build(const IdentifySpec& spec) {
+IdentifyData Build(const IdentifySpec& wanted) {
     IdentifyData data{};
     SetWord(data, 0, 0x0040); // fixed device, ATA
-    SetText(data, WORD_SERIAL, SERIAL_WORDS, spec.serialNumber);
-    SetText(data, WORD_FIRMWARE, FIRMWARE_WORDS, spec.firmware);
-    SetText(data, WORD_MODEL, MODEL_WORDS, spec.model);
+    SetText(data, WORD_SERIAL, SERIAL_WORDS, wanted.serialNumber);
+    SetText(data, WORD_FIRMWARE, FIRMWARE_WORDS, wanted.firmware);
+    SetText(data, WORD_MODEL, MODEL_WORDS, wanted.model);
     SetWord(data, 49, 0x0300); // LBA and DMA
-    std::uint64_t lba28 = std::min<std::uint64_t>(spec.sectors, 0x0FFFFFFF);
+    std::uint64_t lba28 = std::min<std::uint64_t>(wanted.sectors, 0x0FFFFFFF);
     SetWord(data, 60, static_cast<std::uint16_t>(lba28));
     SetWord(data, 61, static_cast<std::uint16_t>(lba28 >> 16));
     SetWord(data, 80, 0x01F0);          // ATA-4 to ATA-8
     SetWord(data, 83, 0x4400);          // 48-bit addressing
     SetWord(data, 86, 0x0400);
     for (unsigned index = 0; index < 4; ++index) {
-        SetWord(data, 100 + index, static_cast<std::uint16_t>(spec.sectors >> (16 * index)));
+        SetWord(data, 100 + index, static_cast<std::uint16_t>(wanted.sectors >> (16 * index)));
     }
-    std::uint16_t security = spec.securitySupported ? SECURITY_SUPPORTED : 0;
+    std::uint16_t security = wanted.securitySupported ? SECURITY_SUPPORTED : 0;
     SetWord(data, WORD_SECURITY, security);
-    SetSecurityState(data, spec.securityEnabled, spec.securityLocked);
+    SetSecurityState(data, wanted.securityEnabled, wanted.securityLocked);
     UpdateChecksum(data);
     return data;
 }

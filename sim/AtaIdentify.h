@@ -30,7 +30,7 @@ constexpr unsigned WORD_SECURITY = 128;
 constexpr std::uint16_t SECURITY_SUPPORTED = 0x0001, SECURITY_ENABLED = 0x0002, SECURITY_LOCKED = 0x0004;
 
 // Builds identify data with an integrity word that makes the checksum right.
-IdentifyData Build(const IdentifySpec& spec);
+IdentifyData Build(const IdentifySpec& wanted);
 // Identify data from raw bytes; fewer than 512 are zero-padded.
 IdentifyData FromBytes(const std::vector<std::uint8_t>& bytes);
 

@@ -19,12 +19,12 @@ VersionRecord version15() {
 }
 
 SataDisk disk(const char* serial, const char* model, std::uint64_t sectors) {
-    IdentifySpec spec;
-    spec.serialNumber = serial;
-    spec.firmware = "QF1.04";
-    spec.model = model;
-    spec.sectors = sectors;
-    return SataDisk::FromSpec(spec);
+    IdentifySpec wanted;
+    wanted.serialNumber = serial;
+    wanted.firmware = "QF1.04";
+    wanted.model = model;
+    wanted.sectors = sectors;
+    return SataDisk::FromSpec(wanted);
 }
 
 } // namespace

@@ -620,22 +620,22 @@ void RaidConfigStore::checkBuilt(std::uint32_t group, std::uint32_t index1, std:
     }
 }
 
-unsigned RaidConfigStore::AddDisk(const RaidDiskSpec& spec) {
+unsigned RaidConfigStore::AddDisk(const RaidDiskSpec& wanted) {
     RecordWords words(DISK_WORDS, 0);
-    putText(words, Disk::SERIAL, 20, spec.serialNumber);
-    putText(words, Disk::MODEL, 40, spec.modelNumber);
-    putText(words, Disk::FIRMWARE, 8, spec.firmwareRevision);
-    words[Disk::TOTAL_BLOCKS_LO] = static_cast<std::uint32_t>(spec.totalBlocks);
-    words[Disk::TOTAL_BLOCKS_HI] = static_cast<std::uint32_t>(spec.totalBlocks >> 32);
+    putText(words, Disk::SERIAL, 20, wanted.serialNumber);
+    putText(words, Disk::MODEL, 40, wanted.modelNumber);
+    putText(words, Disk::FIRMWARE, 8, wanted.firmwareRevision);
+    words[Disk::TOTAL_BLOCKS_LO] = static_cast<std::uint32_t>(wanted.totalBlocks);
+    words[Disk::TOTAL_BLOCKS_HI] = static_cast<std::uint32_t>(wanted.totalBlocks >> 32);
     words[Disk::FREE_BLOCKS_LO] = words[Disk::TOTAL_BLOCKS_LO];
     words[Disk::FREE_BLOCKS_HI] = words[Disk::TOTAL_BLOCKS_HI];
-    words[Disk::STATE_FLAGS] = spec.stateFlags;
-    words[Disk::PORT] = spec.port;
+    words[Disk::STATE_FLAGS] = wanted.stateFlags;
+    words[Disk::PORT] = wanted.port;
     words[Disk::WRITE_CACHE] = 1;
-    words[Disk::USAGE] = spec.usage;
-    words[Disk::BLOCK_SIZE] = spec.blockSize;
-    words[Disk::PHYS_BLOCK_SIZE] = spec.physBlockSize;
-    words[Disk::MEDIA_TYPE] = spec.solidState ? 1 : 0;
+    words[Disk::USAGE] = wanted.usage;
+    words[Disk::BLOCK_SIZE] = wanted.blockSize;
+    words[Disk::PHYS_BLOCK_SIZE] = wanted.physBlockSize;
+    words[Disk::MEDIA_TYPE] = wanted.solidState ? 1 : 0;
     disks_.push_back({words});
     auto disk = static_cast<unsigned>(disks_.size() - 1);
     try {
@@ -648,12 +648,12 @@ unsigned RaidConfigStore::AddDisk(const RaidDiskSpec& spec) {
     return disk;
 }
 
-unsigned RaidConfigStore::AddArray(const RaidArraySpec& spec) {
-    if (spec.members.empty()) {
+unsigned RaidConfigStore::AddArray(const RaidArraySpec& wanted) {
+    if (wanted.members.empty()) {
         throw std::invalid_argument("an array needs members");
     }
     std::uint64_t smallestMB = UINT64_MAX;
-    for (unsigned disk : spec.members) {
+    for (unsigned disk : wanted.members) {
         if (disk >= disks_.size() || arrayOfDisk(disk) != NO_ARRAY) {
             throw std::invalid_argument("disk " + std::to_string(disk) + " cannot join an array");
         }
@@ -662,14 +662,14 @@ unsigned RaidConfigStore::AddArray(const RaidArraySpec& spec) {
             (static_cast<std::uint64_t>(words[Disk::TOTAL_BLOCKS_HI]) << 32) | words[Disk::TOTAL_BLOCKS_LO];
         smallestMB = std::min(smallestMB, blocks * words[Disk::BLOCK_SIZE] / (1024 * 1024));
     }
-    ArrayEntry array{spec.members, RecordWords(ARRAY_WORDS, 0)};
+    ArrayEntry array{wanted.members, RecordWords(ARRAY_WORDS, 0)};
     auto ordinal = static_cast<unsigned>(arrays_.size());
-    std::uint64_t totalMB = spec.totalMB != 0 ? spec.totalMB : smallestMB * spec.members.size();
+    std::uint64_t totalMB = wanted.totalMB != 0 ? wanted.totalMB : smallestMB * wanted.members.size();
     array.words[Array::TOTAL_MB] = static_cast<std::uint32_t>(std::min<std::uint64_t>(totalMB, UINT32_MAX));
-    std::uint64_t id = spec.arrayId != 0 ? spec.arrayId : 0x5349'4D00'0000'0000ULL + ordinal + 1;
+    std::uint64_t id = wanted.arrayId != 0 ? wanted.arrayId : 0x5349'4D00'0000'0000ULL + ordinal + 1;
     array.words[Array::ID_HI] = static_cast<std::uint32_t>(id >> 32);
     array.words[Array::ID_LO] = static_cast<std::uint32_t>(id);
-    array.words[Array::WRITE_CACHE] = spec.writeCache ? 1 : 0;
+    array.words[Array::WRITE_CACHE] = wanted.writeCache ? 1 : 0;
     arrays_.push_back(array);
     try {
         checkBuilt(CONTROLLER, 0, 0);
@@ -678,32 +678,32 @@ unsigned RaidConfigStore::AddArray(const RaidArraySpec& spec) {
         arrays_.pop_back();
         throw;
     }
-    for (unsigned disk : spec.members) {
+    for (unsigned disk : wanted.members) {
         disks_[disk].words[Disk::USAGE] = RaidDiskUsage::ARRAY_MEMBER;
     }
     return ordinal;
 }
 
-unsigned RaidConfigStore::AddVolume(const RaidVolumeSpec& spec) {
-    if (spec.array >= arrays_.size()) {
-        throw std::invalid_argument("no array " + std::to_string(spec.array));
+unsigned RaidConfigStore::AddVolume(const RaidVolumeSpec& wanted) {
+    if (wanted.array >= arrays_.size()) {
+        throw std::invalid_argument("no array " + std::to_string(wanted.array));
     }
     VolumeEntry volume;
-    volume.array = spec.array;
+    volume.array = wanted.array;
     volume.words.assign(VOLUME_WORDS, 0);
-    putText(volume.words, Volume::NAME, 16, spec.name);
-    volume.words[Volume::RAID_LEVEL] = spec.raidLevel;
-    volume.words[Volume::BYTES_PER_BLOCK] = spec.bytesPerBlock;
-    volume.words[Volume::SIZE_MB] = spec.sizeMB;
-    volume.words[Volume::STRIP_KB] = spec.stripKB;
-    volume.words[Volume::NUM_DOMAINS] = spec.numDomains;
-    volume.words[Volume::STATE] = spec.state;
-    volume.words[Volume::BYTES_PER_PHYS_BLOCK] = spec.bytesPerBlock;
+    putText(volume.words, Volume::NAME, 16, wanted.name);
+    volume.words[Volume::RAID_LEVEL] = wanted.raidLevel;
+    volume.words[Volume::BYTES_PER_BLOCK] = wanted.bytesPerBlock;
+    volume.words[Volume::SIZE_MB] = wanted.sizeMB;
+    volume.words[Volume::STRIP_KB] = wanted.stripKB;
+    volume.words[Volume::NUM_DOMAINS] = wanted.numDomains;
+    volume.words[Volume::STATE] = wanted.state;
+    volume.words[Volume::BYTES_PER_PHYS_BLOCK] = wanted.bytesPerBlock;
     volume.deviceInfo.assign(DEVICE_INFO_WORDS, 0);
-    volume.deviceInfo[DeviceInfo::FLAGS] = spec.systemVolume ? 1 : 0;
+    volume.deviceInfo[DeviceInfo::FLAGS] = wanted.systemVolume ? 1 : 0;
     volume.deviceConfig.assign(DEVICE_CONFIG_WORDS, 0);
-    volume.deviceConfig[DeviceConfig::CACHE_MODE] = spec.cacheMode;
-    volume.deviceConfig[DeviceConfig::RWH_MODE] = spec.rwhMode;
+    volume.deviceConfig[DeviceConfig::CACHE_MODE] = wanted.cacheMode;
+    volume.deviceConfig[DeviceConfig::RWH_MODE] = wanted.rwhMode;
     volumes_.push_back(volume);
     auto ordinal = static_cast<unsigned>(volumes_.size() - 1);
     try {
@@ -711,7 +711,7 @@ unsigned RaidConfigStore::AddVolume(const RaidVolumeSpec& spec) {
         checkBuilt(VOLUME, ordinal, 0);
         checkBuilt(DEVICE_INFO, ordinal, 0);
         checkBuilt(DEVICE_CONFIG, ordinal, 0);
-        checkBuilt(ARRAY, spec.array, 0);
+        checkBuilt(ARRAY, wanted.array, 0);
     } catch (...) {
         volumes_.pop_back();
         throw;

@@ -127,9 +127,9 @@ public:
 
     // Building; each throws std::invalid_argument when the configuration would break
     // a bound of its records, or refer to something that does not exist.
-    unsigned AddDisk(const RaidDiskSpec& spec);
-    unsigned AddArray(const RaidArraySpec& spec);
-    unsigned AddVolume(const RaidVolumeSpec& spec);
+    unsigned AddDisk(const RaidDiskSpec& wanted);
+    unsigned AddArray(const RaidArraySpec& wanted);
+    unsigned AddVolume(const RaidVolumeSpec& wanted);
 
     std::size_t DiskCount() const { return disks_.size(); }
     std::size_t ArrayCount() const { return arrays_.size(); }

@@ -46,10 +46,10 @@ bool Password::Empty() const {
     return true;
 }
 
-SataDisk SataDisk::FromSpec(const IdentifySpec& spec) {
+SataDisk SataDisk::FromSpec(const IdentifySpec& wanted) {
     SataDisk disk;
-    disk.identify = AtaIdentify::Build(spec);
-    disk.security.locked = spec.securityLocked;
+    disk.identify = AtaIdentify::Build(wanted);
+    disk.security.locked = wanted.securityLocked;
     return disk;
 }
 

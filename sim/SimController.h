@@ -70,7 +70,7 @@ struct SataDisk {
     std::uint32_t linkCapabilities = 0;
 
     // A disk with identify data built from the description; locked as it says.
-    static SataDisk FromSpec(const IdentifySpec& spec);
+    static SataDisk FromSpec(const IdentifySpec& wanted);
     // A disk with the identify data of a real drive; locked when its security word says so.
     static SataDisk FromIdentify(const IdentifyData& identify);
     // Enables security with the passwords and locks the disk.

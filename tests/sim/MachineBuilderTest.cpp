@@ -69,14 +69,14 @@ TEST(MachineBuilderTest, PresetControllerModel) {
 }
 
 TEST(AtaIdentifyTest, BuiltDataHasAtaStringsAndAValidChecksum) {
-    Sim::IdentifySpec spec;
-    spec.serialNumber = "AB12";
-    spec.model = "Quarn Disk";
-    spec.firmware = "F1";
-    spec.sectors = 0x123456789ull;
-    spec.securityLocked = true;
-    spec.securityEnabled = true;
-    Sim::IdentifyData data = Sim::AtaIdentify::Build(spec);
+    Sim::IdentifySpec wanted;
+    wanted.serialNumber = "AB12";
+    wanted.model = "Quarn Disk";
+    wanted.firmware = "F1";
+    wanted.sectors = 0x123456789ull;
+    wanted.securityLocked = true;
+    wanted.securityEnabled = true;
+    Sim::IdentifyData data = Sim::AtaIdentify::Build(wanted);
     // Word 10 holds 'A' in its high byte and 'B' in its low byte.
     EXPECT_EQ(data[20], 'B');
     EXPECT_EQ(data[21], 'A');
