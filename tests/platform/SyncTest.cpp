@@ -117,10 +117,12 @@ TEST(TimedWait, SignalledObjectReturnsAtOnceWithoutAdvancingTheClock) {
     EXPECT_EQ(TestSupport::Clock().Now(), 0u);
 }
 
-TEST(TimedWait, SystemClockWaitsForReal) {
+TEST(TimedWait, SystemClockWaitsOnTheObjectItself) {
     Platform::InstallClock(nullptr);
-    HandleCloser event{Platform::CreateEventA(nullptr, FALSE, FALSE, nullptr)};
-    EXPECT_EQ(Platform::WaitForSingleObject(event.handle, 1), WAIT_TIMEOUT);
+    HandleCloser event{Platform::CreateEventA(nullptr, FALSE, TRUE, nullptr)};
+    EXPECT_EQ(Platform::WaitForSingleObject(event.handle, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(Platform::WaitForSingleObject(event.handle, 0), WAIT_TIMEOUT) << "the wait reset the event";
+    EXPECT_TRUE(TestSupport::Clock().TimedOutWaits().empty()) << "the virtual clock saw no wait";
 }
 
 TEST(Sleep, GoesThroughTheClock) {
@@ -342,7 +344,7 @@ TEST(CloseHandle, RefusesAnInvalidHandle) {
 }
 
 TEST(VirtualClockWatchdog, ReportsAnInfiniteWaitThatIsNeverSatisfied) {
-    Sim::ScopedVirtualClock clock(1);
+    Sim::ScopedVirtualClock clock(0);
     bool fired = false;
     clock->SetWatchdogHandler([&] { fired = true; });
     HandleCloser event{Platform::CreateEventA(nullptr, FALSE, FALSE, nullptr)};
