@@ -2,6 +2,8 @@
 
 #include "AhciDisk.h"
 #include "AhciPort.h"
+#include "CDictionaryBuffer.h"
+#include "CDictionaryController.h"
 #include "ModelRequests.h"
 
 #include "ioctl/CIoctlRaidGetVersion.h"
@@ -93,8 +95,22 @@ CConsolidatedError AhciController::Populate(DeviceLocatorEntry* deviceEntry, DWO
     return Controller::Populate(deviceEntry);
 }
 
-CConsolidatedError AhciController::readDictionary(DeviceLocatorEntry*) {
-    return CConsolidatedError();
+CConsolidatedError AhciController::readDictionary(DeviceLocatorEntry* deviceEntry) {
+    CConsolidatedError error;
+    CDictionaryBuffer buffer(deviceEntry);
+    buffer.Fill(error);
+    if (CConsolidatedError::IsError(error)) {
+        error.AddDebugInformation("Could not get Controller dictionary field values in AhciController::Populate");
+        return error;
+    }
+    CDictionaryController dictionary;
+    dictionary.Invoke(error, buffer);
+    if (CConsolidatedError::IsError(error)) {
+        error.AddDebugInformation("Could not retrieve buffer information in AhciController::Populate");
+        return error;
+    }
+    prebootDriverType = dictionary.GetPrebootDriverType();
+    return error;
 }
 
 CConsolidatedError AhciController::readPciIdentity(DeviceLocatorEntry* deviceEntry) {
