@@ -50,7 +50,8 @@ public:
     BuiltController AddSataRaidController(SimController model, const ControllerNodeSpec& node = {});
     // A controller known by its dictionaries only (an NVMe RAID or a spanning
     // virtual-RAID controller, facts.controllerType 2 or 3): the device with the
-    // dictionary driver, and its node.
+    // dictionary driver and the RAID driver's version and link requests
+    // (NvmeRaidDriver), and its node.
     BuiltController AddDictionaryController(SimController model, const ControllerDictionaryFacts& facts,
                                             const ControllerNodeSpec& node);
     // A physical drive "\\.\PhysicalDrive<number>".
