@@ -3,6 +3,7 @@
 #include "DictionaryDriver.h"
 #include "ManagementWiring.h"
 #include "MiniportDriver.h"
+#include "NvmeRaidDriver.h"
 #include "RaidConfigDriver.h"
 
 #include "platform/DeviceProperties.h"
@@ -102,6 +103,7 @@ BuiltController MachineBuilder::AddDictionaryController(SimController model,
     BuiltController built = addController(std::move(model), nodeSpec);
     built.device->AddHandler(
         std::make_shared<DictionaryDriver>(BuildControllerDictionaries(*built.model, facts)));
+    built.device->AddHandler(std::make_shared<NvmeRaidDriver>(built.model, built.raidConfig));
     for (const DictionaryEndDevice& device : facts.endDevices) {
         built.raidConfig->AddDisk(RaidDiskOf(device));
     }

@@ -52,7 +52,8 @@ public:
     BuiltController AddSataRaidController(SimController model, const ControllerNodeSpec& node = {});
     // A controller known by its dictionaries only (an NVMe RAID or a spanning
     // virtual-RAID controller, facts.controllerType 2 or 3): the device with the
-    // dictionary driver, and its node. Its RAID configuration holds one record
+    // dictionary driver and the RAID driver's version and link requests
+    // (NvmeRaidDriver), and its node. Its RAID configuration holds one record
     // per end device, in their order, with the same serial number and address.
     BuiltController AddDictionaryController(SimController model, const ControllerDictionaryFacts& facts,
                                             const ControllerNodeSpec& node);

@@ -24,6 +24,14 @@ constexpr DWORD RAID_VALUE_BYTES = 3 * 64 + 512 + 1 + 1 + 4 + 4 + 1;
 constexpr DWORD RAID_RECORD = RAID_VALUE_BYTES + 8 * RAID_FIELDS;
 constexpr DWORD FIELDS_INSTANCE_COUNT = 32; // in the fields reply
 
+// What GetData fills.
+struct BufferFields {
+    DWORD fieldCount = 0;
+    DWORD valueByteTotal = 0;
+    DWORD instanceCount = 0;
+    WipedBuffer values;
+};
+
 TEST_F(DictionaryModelTest, FillKeepsTheValuesOfEachInterface) {
     CDictionaryBuffer buffer(firstHandle_);
     EXPECT_EQ(buffer.RaidPort().fieldCount, RAID_FIELDS);
@@ -75,6 +83,35 @@ TEST_F(DictionaryModelTest, AFailedValuesRequestSaysSo) {
     EXPECT_TRUE(buffer.RaidPort().values.Empty());
     // The cache itself was filled.
     EXPECT_TRUE(CDictionarySingleton::IsFilled());
+}
+
+// A cached request that the fetch needs but the filling did not make.
+TEST_F(DictionaryModelTest, AFetchWithoutItsCachedRequestFails) {
+    Error error;
+    CDictionaryBuffer(firstHandle_).Fill(error); // raid-only: the miniport is not asked
+    ASSERT_TRUE(CDictionarySingleton::IsFilled());
+    CDictionaryBuffer both(secondHandle_);
+    both.SetRaidOnly(false);
+    both.Fill(error);
+    EXPECT_EQ(error.GetErrorCode(), Error::IOCTL_ERROR_CALL_FAILED);
+    EXPECT_EQ(error.DebugInformationText(), "CDictionarySingleton instance returned null getting supported "
+                                            "Raidport dictionaries in CDictionaryBuffer::GetData");
+
+    // A dictionary the interface supports but the cache has no fields request for.
+    Sim::SimDictionary other;
+    other.id = 16;
+    other.AddField(Wire::Controller(0), Wire::U32);
+    dictionaries(first_).raidPort.dictionaries.push_back(other);
+    CDictionarySingleton::Finalize();
+    CDictionaryBuffer buffer(firstHandle_);
+    BufferFields fetched;
+    Error unknown;
+    buffer.GetData(unknown, firstHandle_, 16, true, fetched.fieldCount, fetched.valueByteTotal,
+                   fetched.instanceCount, fetched.values, true);
+    EXPECT_EQ(unknown.GetErrorCode(), Error::IOCTL_ERROR_CALL_FAILED);
+    EXPECT_EQ(
+        unknown.DebugInformationText(),
+        "CDictionarySingleton instance returned null getting Raidport fields in CDictionaryBuffer::GetData");
 }
 
 // Request buffers are taken through a hook that keeps the largest size asked for.

@@ -130,12 +130,7 @@ TEST_F(ControllerDictionaryTest, AMissingFieldLeavesItsInitialValue) {
         SCOPED_TRACE(number);
         CDictionarySingleton::Finalize();
         Sim::ControllerDictionaries saved = dictionaries(first_);
-        Sim::SimDictionary& raid = raidController(first_);
-        auto field = static_cast<std::size_t>(raid.FieldIndex(Wire::Controller(number)));
-        raid.fields.erase(raid.fields.begin() + static_cast<std::ptrdiff_t>(field));
-        for (auto& instance : raid.instances) {
-            instance.erase(instance.begin() + static_cast<std::ptrdiff_t>(field));
-        }
+        raidController(first_).RemoveField(Wire::Controller(number));
         CDictionaryController dictionary;
         Error error = decode(dictionary);
         ASSERT_TRUE(Error::IsSuccessful(error)) << error.ErrorMessageText();
