@@ -20,6 +20,31 @@
 #include <string>
 #include <vector>
 
+namespace ModelTestSupport {
+
+// The entry of the table with the kind, the n-th of that kind.
+inline DeviceLocatorEntry* EntryOfKind(DWORD kind, int nth = 0) {
+    DeviceLocator::Enumerate();
+    for (int index = DeviceLocator::NextEntryOfType(kind, -1); index >= 0;
+         index = DeviceLocator::NextEntryOfType(kind, index)) {
+        if (nth-- == 0) {
+            return DeviceLocator::GetEntry(index);
+        }
+    }
+    return nullptr;
+}
+
+// A controller of the class populated on the entry, as a session does it.
+template <typename Kind>
+std::unique_ptr<Kind> Populate(DeviceLocatorEntry* entry, CConsolidatedError& result, DWORD index = 0) {
+    auto controller = std::make_unique<Kind>();
+    controller->SetIndex(index);
+    result = controller->Populate(entry, index);
+    return controller;
+}
+
+} // namespace ModelTestSupport
+
 class ModelTest : public testing::Test {
 protected:
     ModelTest() : scoped_(machine_), builder_(machine_) {}
@@ -68,25 +93,10 @@ protected:
         Platform::InstallClock(&TestSupport::Clock());
     }
 
-    // The entry of the table with the kind, the n-th of that kind.
-    static DeviceLocatorEntry* entryOfKind(DWORD kind, int nth = 0) {
-        DeviceLocator::Enumerate();
-        for (int index = DeviceLocator::NextEntryOfType(kind, -1); index >= 0;
-             index = DeviceLocator::NextEntryOfType(kind, index)) {
-            if (nth-- == 0) {
-                return DeviceLocator::GetEntry(index);
-            }
-        }
-        return nullptr;
-    }
-
-    // A controller of the class populated on the entry, as a session does it.
+    static DeviceLocatorEntry* entryOfKind(DWORD kind, int nth = 0) { return ModelTestSupport::EntryOfKind(kind, nth); }
     template <typename Kind>
     static std::unique_ptr<Kind> populate(DeviceLocatorEntry* entry, CConsolidatedError& result, DWORD index = 0) {
-        auto controller = std::make_unique<Kind>();
-        controller->SetIndex(index);
-        result = controller->Populate(entry, index);
-        return controller;
+        return ModelTestSupport::Populate<Kind>(entry, result, index);
     }
 
     // Populates and expects success.
