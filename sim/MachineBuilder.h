@@ -53,7 +53,7 @@ public:
     // dictionary driver, and its node.
     BuiltController AddDictionaryController(SimController model, const ControllerDictionaryFacts& facts,
                                             const ControllerNodeSpec& node);
-    // A physical drive "\\.\PhysicalDrive<number>".
+    // A physical drive "\\.\PhysicalDrive<number>", listed by WMI as a disk drive.
     std::shared_ptr<PhysicalDrive> AddPhysicalDrive(unsigned number);
 
     // PCI\VEN_v&DEV_d&SUBSYS_sv&REV_r and the shorter forms, most specific first.
