@@ -153,6 +153,7 @@ MixedServer BuildMixedServer(SimMachine& machine) {
     mirror.name = SERVER_MIRROR_VOLUME;
     mirror.array = sataRaid.AddArray(mirrorArray);
     mirror.raidLevel = 1;
+    mirror.numDomains = 2;
     mirror.sizeMB = 400000;
     mirror.stripKB = 64;
     mirror.systemVolume = true;
@@ -201,7 +202,9 @@ LargeMachine BuildLargeMachine(SimMachine& machine) {
     MachineBuilder builder(machine);
     LargeMachine built;
     // Four arrays of four disks per controller, each with one volume.
-    static const std::uint32_t levels[] = {0, 1, 5, 10};
+    // Driver level codes with their domain or mirror counts: RAID 0, 10, 5 and 10.
+    static const std::uint32_t levels[] = {0, 1, 5, 1};
+    static const std::uint32_t domains[] = {1, 2, 1, 2};
     for (unsigned index = 0; index < LARGE_SATA_CONTROLLERS; ++index) {
         SimController controller;
         controller.objectName = "\\Device\\RaidPort" + std::to_string(index);
@@ -229,6 +232,7 @@ LargeMachine BuildLargeMachine(SimMachine& machine) {
             volume.name = "Vol_" + std::to_string(index) + "_" + std::to_string(array);
             volume.array = sata.raidConfig->AddArray(members);
             volume.raidLevel = levels[array];
+            volume.numDomains = domains[array];
             volume.sizeMB = 100000;
             sata.raidConfig->AddVolume(volume);
         }
