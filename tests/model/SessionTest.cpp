@@ -4,6 +4,7 @@
 #include "ModelTestMachine.h"
 
 #include "model/PopulationMutex.h"
+#include "Middleware/VyreException.h"
 #include "model/Session.h"
 #include "platform/Sync.h"
 #include "platform/TextConversion.h"
@@ -285,6 +286,166 @@ TEST_F(SessionTest, NvmeFailureEndsTheWalk) {
     EXPECT_EQ(kindsOf(session), std::vector<ControllerKind>{ControllerKind::Ahci});
     EXPECT_FALSE(session.HasNvmeOrSpanning());
     EXPECT_FALSE(session.HasTwoSataControllers());
+}
+
+TEST_F(SessionTest, SataControllerWithMalformedReplyIsSkipped) {
+    auto build = [](Sim::SimMachine& machine) {
+        Sim::MachineBuilder builder(machine);
+        for (int number = 0; number < 2; ++number) {
+            builder.AddSataRaidController(sataModel("\\Device\\RaidPort" + std::to_string(number)));
+        }
+    };
+    std::optional<unsigned> call = firstCallTo(build, pathOf("\\Device\\RaidPort0"), CONFIG_GROUP);
+    ASSERT_TRUE(call.has_value());
+    Sim::SimMachine machine;
+    Sim::ScopedMachine scoped(machine);
+    build(machine);
+    machine.InjectFault(Sim::Faults::HeaderLength(CONFIG_GROUP, 12, *call));
+    Session session;
+    Error result = populate(session);
+    EXPECT_EQ(result.GetErrorType(), Error::ERROR_TYPE_NONE);
+    EXPECT_FALSE(result.HasDebugInformation());
+    ASSERT_EQ(session.GetControllers().size(), 1u);
+    EXPECT_EQ(session.GetControllers()[0]->GetEntry(), DeviceLocator::GetEntry(1));
+    // The skipped entry did not end in success: one SATA entry counted.
+    EXPECT_FALSE(session.HasTwoSataControllers());
+}
+
+TEST_F(SessionTest, SpanningControllerWithMalformedReplyIsLeftOutAndReported) {
+    auto build = [](Sim::SimMachine& machine) {
+        Sim::MachineBuilder builder(machine);
+        builder.AddSataRaidController(sataModel("\\Device\\RaidPort0"));
+        Sim::SimController spanning;
+        spanning.objectName = "\\Device\\RaidPort1";
+        spanning.SetPciIdentity(0x1F5A, 0x5C24, 0x1F5A, 0x0001, 0x01, 0x010400);
+        spanning.driverVersion.major = 15;
+        Sim::ControllerDictionaryFacts facts;
+        facts.controllerType = 3;
+        builder.AddDictionaryController(spanning, facts, Sim::ControllerNodeSpec{});
+    };
+    std::optional<unsigned> call = firstCallTo(build, pathOf("\\Device\\RaidPort1"), CONFIG_GROUP);
+    ASSERT_TRUE(call.has_value());
+    Sim::SimMachine machine;
+    Sim::ScopedMachine scoped(machine);
+    build(machine);
+    machine.InjectFault(Sim::Faults::HeaderLength(CONFIG_GROUP, 12, *call));
+    Session session;
+    Error result = populate(session);
+    EXPECT_EQ(result.GetErrorCode(), Error::DRIVER_ERROR_UNEXPECTED_RESPONSE);
+    EXPECT_EQ(kindsOf(session), std::vector<ControllerKind>{ControllerKind::Ahci});
+    EXPECT_TRUE(session.HasNvmeOrSpanning());
+}
+
+TEST_F(SessionTest, WalkVisitsFiftyEntriesAtMost) {
+    Sim::Presets::BuildCrowdedMachine(machine_);
+    Session session;
+    populateExpectingSuccess(session);
+    ASSERT_GT(DeviceLocator::EntryCount(), Session::MAX_WALK_ENTRIES);
+    ASSERT_EQ(session.GetControllers().size(), static_cast<std::size_t>(Session::MAX_WALK_ENTRIES));
+    EXPECT_EQ(session.GetControllers().back()->GetEntry(), DeviceLocator::GetEntry(Session::MAX_WALK_ENTRIES - 1));
+    EXPECT_EQ(session.GetControllers().back()->GetIndex(), static_cast<DWORD>(Session::MAX_WALK_ENTRIES - 1));
+}
+
+TEST_F(SessionTest, SecondPopulationAddsBesideTheFirst) {
+    Sim::Presets::BuildMixedServer(machine_);
+    Session session;
+    populateExpectingSuccess(session);
+    Disk* disk = session.GetControllers()[0]->GetDisks()[0].get();
+    populateExpectingSuccess(session);
+    ASSERT_EQ(session.GetControllers().size(), 4u);
+    // Handles are stable: the lookup finds the first population's object.
+    EXPECT_EQ(session.GetDiskByHandle(disk->GetHandle()), disk);
+}
+
+TEST_F(SessionTest, LookupsByHandleFindTheFirstMatch) {
+    Sim::Presets::BuildMixedServer(machine_);
+    Session session;
+    populateExpectingSuccess(session);
+    const Controller& nvme = *session.GetControllers()[1];
+    ASSERT_FALSE(nvme.GetVolumes().empty());
+    ASSERT_FALSE(nvme.GetArrays().empty());
+    EXPECT_EQ(session.GetVolumeByHandle(nvme.GetVolumes()[0]->GetHandle()), nvme.GetVolumes()[0].get());
+    EXPECT_EQ(session.GetArrayByHandle(nvme.GetArrays()[0]->GetHandle()), nvme.GetArrays()[0].get());
+    EXPECT_EQ(session.GetDiskByHandle(nvme.GetDisks()[1]->GetHandle()), nvme.GetDisks()[1].get());
+    EXPECT_EQ(session.GetDiskByHandle(0xFFFFFFF0), nullptr);
+    EXPECT_EQ(session.GetVolumeByHandle(nvme.GetDisks()[1]->GetHandle()), nullptr);
+    EXPECT_TRUE(Error::IsSuccessful(session.forEachController()));
+    session.deleteControllers();
+    EXPECT_TRUE(session.GetControllers().empty());
+}
+
+TEST_F(SessionTest, TakeControllerOfTypeTakesTheLowestOrdinal) {
+    auto record = [](std::uint8_t type) {
+        std::array<std::uint8_t, ZUL::ControllerEntry::Size> entry{};
+        entry[ZUL::ControllerEntry::TypeOffset] = type;
+        return std::make_unique<ZUL::Controller>(entry.data(), nullptr);
+    };
+    using Taken = std::pair<std::uint16_t, ZUL::Controller*>;
+    const Taken none{0, nullptr};
+    auto sata = record(0), nvme = record(1), secondSata = record(0);
+    Session::OrdinalMap ordinals{{0, nvme.get()}, {1, nullptr}, {2, sata.get()}, {3, secondSata.get()}};
+    EXPECT_EQ(Session::takeControllerOfType(ordinals, 0), Taken(2, sata.get()));
+    EXPECT_EQ(Session::takeControllerOfType(ordinals, 0), Taken(3, secondSata.get()));
+    EXPECT_EQ(Session::takeControllerOfType(ordinals, 0), none);
+    EXPECT_EQ(Session::takeControllerOfType(ordinals, 2), none);
+    EXPECT_EQ(ordinals.size(), 2u);
+}
+
+// Open handles of every controller device, as the device table alone holds them.
+class SessionHandlesTest : public SessionTest {
+protected:
+    void SetUp() override {
+        server_ = Sim::Presets::BuildMixedServer(machine_);
+        DeviceLocator::Enumerate();
+        baseline_ = openHandles();
+    }
+    std::vector<unsigned> openHandles() const {
+        return {machine_.OpenHandles(server_.sata.path), machine_.OpenHandles(server_.nvme.path),
+                machine_.OpenHandles(server_.spanning.path)};
+    }
+    void expectOnlyTheTableOpen() const { EXPECT_EQ(openHandles(), baseline_); }
+
+    Sim::Presets::MixedServer server_;
+    std::vector<unsigned> baseline_;
+};
+
+TEST_F(SessionHandlesTest, DiscoveryExceptionLeavesTheMutexFree) {
+    // An event holding the name of the first device's named mutex makes its creation fail.
+    HANDLE squatter = Platform::CreateEventW(
+        nullptr, FALSE, FALSE, ZUL::DeviceHandle::MutexName(Platform::NarrowToWide(server_.spanning.path)).c_str());
+    ASSERT_NE(squatter, nullptr);
+    {
+        Session session;
+        EXPECT_THROW(session.Populate(), ZUL::VyreException);
+        EXPECT_TRUE(populationMutexIsFree());
+        EXPECT_TRUE(session.GetControllers().empty());
+        expectOnlyTheTableOpen();
+    }
+    Platform::CloseHandle(squatter);
+    Session session;
+    populateExpectingSuccess(session);
+    EXPECT_EQ(session.GetControllers().size(), 2u);
+    expectOnlyTheTableOpen();
+}
+
+TEST_F(SessionHandlesTest, VersionReplyFailingItsChecksLeavesTheMutexFree) {
+    machine_.InjectFault(Sim::Faults::BytesReturned(Sim::MiniportKinds::RAID_VERSION, 20, 1));
+    {
+        Session session;
+        EXPECT_THROW(session.Populate(), CConsolidatedError);
+        EXPECT_TRUE(populationMutexIsFree());
+        expectOnlyTheTableOpen();
+    }
+    Session session;
+    populateExpectingSuccess(session);
+    EXPECT_EQ(session.GetControllers().size(), 2u);
+    expectOnlyTheTableOpen();
+}
+
+TEST_F(SessionHandlesTest, PopulationReleasesEveryDeviceHandle) {
+    Session session;
+    populateExpectingSuccess(session);
+    expectOnlyTheTableOpen();
 }
 
 } // namespace
