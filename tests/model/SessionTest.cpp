@@ -11,6 +11,7 @@
 #include "sim/ManagementDriver.h"
 #include "sim/MiniportDriver.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -41,6 +42,12 @@ std::vector<DWORD> indexesOf(const Session& session) {
         indexes.push_back(controller->GetIndex());
     }
     return indexes;
+}
+
+std::string pathOf(const std::string& objectName) {
+    Sim::SimController model;
+    model.objectName = objectName;
+    return model.DevicePath();
 }
 
 class SessionTest : public ModelTest {
@@ -82,6 +89,18 @@ protected:
         }
         startCase();
         return std::nullopt;
+    }
+
+    // Builds the machine as the test's own, with the fault on the first request
+    // of the kind that a clean population sends to the controller at objectName.
+    template <typename Build>
+    void buildWithFaultOnFirst(Build build, const std::string& objectName, const std::string& kind,
+                               const std::function<Sim::Fault(unsigned)>& fault) {
+        std::optional<unsigned> call = firstCallTo(build, pathOf(objectName), kind);
+        ASSERT_TRUE(call.has_value());
+        Platform::InstallMachine(&machine_);
+        build(machine_);
+        machine_.InjectFault(fault(*call));
     }
 };
 
@@ -242,42 +261,42 @@ TEST_F(SessionTest, SpanningAloneIsTaken) {
     EXPECT_TRUE(session.HasNvmeOrSpanning());
 }
 
+// A SATA controller of the workstation's kind, without RAID disk records.
+void addSataTo(Sim::MachineBuilder& builder, const std::string& objectName) {
+    Sim::SimController model = Sim::Presets::SataWorkstationController();
+    model.objectName = objectName;
+    builder.AddSataRaidController(model);
+}
+
+// An NVMe (type 2) or spanning (type 3) controller with one drive, or none.
+void addDictionaryTo(Sim::MachineBuilder& builder, const std::string& objectName, std::uint8_t type,
+                     const char* serial) {
+    Sim::SimController model;
+    model.objectName = objectName;
+    model.SetPciIdentity(0x1F5A, type == 2 ? 0x5B12 : 0x5C24, 0x1F5A, 0x0001, 0x01, 0x010400);
+    model.driverVersion.major = 15;
+    Sim::ControllerDictionaryFacts facts;
+    facts.controllerType = type;
+    if (serial != nullptr) {
+        Sim::DictionaryEndDevice drive;
+        drive.serialNumber = serial;
+        drive.lbaCount = 1953525168;
+        facts.endDevices.push_back(drive);
+    }
+    builder.AddDictionaryController(model, facts, Sim::ControllerNodeSpec{});
+}
+
 // SATA 0, NVMe 1, SATA 2 in table order.
 void buildSataNvmeSata(Sim::SimMachine& machine) {
     Sim::MachineBuilder builder(machine);
-    Sim::SimController first = Sim::Presets::SataWorkstationController();
-    first.objectName = "\\Device\\RaidPort0";
-    builder.AddSataRaidController(first);
-    Sim::SimController nvme;
-    nvme.objectName = "\\Device\\RaidPort1";
-    nvme.SetPciIdentity(0x1F5A, 0x5B12, 0x1F5A, 0x0001, 0x01, 0x010400);
-    nvme.driverVersion.major = 15;
-    Sim::ControllerDictionaryFacts facts;
-    facts.controllerType = 2;
-    Sim::DictionaryEndDevice drive;
-    drive.serialNumber = "QN1000M0601";
-    drive.lbaCount = 1953525168;
-    facts.endDevices.push_back(drive);
-    builder.AddDictionaryController(nvme, facts, Sim::ControllerNodeSpec{});
-    Sim::SimController second = Sim::Presets::SataWorkstationController();
-    second.objectName = "\\Device\\RaidPort2";
-    builder.AddSataRaidController(second);
-}
-
-std::string pathOf(const std::string& objectName) {
-    Sim::SimController model;
-    model.objectName = objectName;
-    return model.DevicePath();
+    addSataTo(builder, "\\Device\\RaidPort0");
+    addDictionaryTo(builder, "\\Device\\RaidPort1", 2, "QN1000M0601");
+    addSataTo(builder, "\\Device\\RaidPort2");
 }
 
 TEST_F(SessionTest, NvmeFailureEndsTheWalk) {
-    std::optional<unsigned> call =
-        firstCallTo(buildSataNvmeSata, pathOf("\\Device\\RaidPort1"), CONFIG_GROUP);
-    ASSERT_TRUE(call.has_value());
-    Sim::SimMachine machine;
-    Sim::ScopedMachine scoped(machine);
-    buildSataNvmeSata(machine);
-    machine.InjectFault(Sim::Faults::Win32Error(CONFIG_GROUP, ERROR_NOT_READY, *call));
+    buildWithFaultOnFirst(buildSataNvmeSata, "\\Device\\RaidPort1", CONFIG_GROUP,
+                          [](unsigned call) { return Sim::Faults::Win32Error(CONFIG_GROUP, ERROR_NOT_READY, call); });
     Session session;
     Error result = populate(session);
     EXPECT_TRUE(Error::IsError(result));
@@ -291,16 +310,11 @@ TEST_F(SessionTest, NvmeFailureEndsTheWalk) {
 TEST_F(SessionTest, SataControllerWithMalformedReplyIsSkipped) {
     auto build = [](Sim::SimMachine& machine) {
         Sim::MachineBuilder builder(machine);
-        for (int number = 0; number < 2; ++number) {
-            builder.AddSataRaidController(sataModel("\\Device\\RaidPort" + std::to_string(number)));
-        }
+        addSataTo(builder, "\\Device\\RaidPort0");
+        addSataTo(builder, "\\Device\\RaidPort1");
     };
-    std::optional<unsigned> call = firstCallTo(build, pathOf("\\Device\\RaidPort0"), CONFIG_GROUP);
-    ASSERT_TRUE(call.has_value());
-    Sim::SimMachine machine;
-    Sim::ScopedMachine scoped(machine);
-    build(machine);
-    machine.InjectFault(Sim::Faults::HeaderLength(CONFIG_GROUP, 12, *call));
+    buildWithFaultOnFirst(build, "\\Device\\RaidPort0", CONFIG_GROUP,
+                          [](unsigned call) { return Sim::Faults::HeaderLength(CONFIG_GROUP, 12, call); });
     Session session;
     Error result = populate(session);
     EXPECT_EQ(result.GetErrorType(), Error::ERROR_TYPE_NONE);
@@ -314,21 +328,11 @@ TEST_F(SessionTest, SataControllerWithMalformedReplyIsSkipped) {
 TEST_F(SessionTest, SpanningControllerWithMalformedReplyIsLeftOutAndReported) {
     auto build = [](Sim::SimMachine& machine) {
         Sim::MachineBuilder builder(machine);
-        builder.AddSataRaidController(sataModel("\\Device\\RaidPort0"));
-        Sim::SimController spanning;
-        spanning.objectName = "\\Device\\RaidPort1";
-        spanning.SetPciIdentity(0x1F5A, 0x5C24, 0x1F5A, 0x0001, 0x01, 0x010400);
-        spanning.driverVersion.major = 15;
-        Sim::ControllerDictionaryFacts facts;
-        facts.controllerType = 3;
-        builder.AddDictionaryController(spanning, facts, Sim::ControllerNodeSpec{});
+        addSataTo(builder, "\\Device\\RaidPort0");
+        addDictionaryTo(builder, "\\Device\\RaidPort1", 3, nullptr);
     };
-    std::optional<unsigned> call = firstCallTo(build, pathOf("\\Device\\RaidPort1"), CONFIG_GROUP);
-    ASSERT_TRUE(call.has_value());
-    Sim::SimMachine machine;
-    Sim::ScopedMachine scoped(machine);
-    build(machine);
-    machine.InjectFault(Sim::Faults::HeaderLength(CONFIG_GROUP, 12, *call));
+    buildWithFaultOnFirst(build, "\\Device\\RaidPort1", CONFIG_GROUP,
+                          [](unsigned call) { return Sim::Faults::HeaderLength(CONFIG_GROUP, 12, call); });
     Session session;
     Error result = populate(session);
     EXPECT_EQ(result.GetErrorCode(), Error::DRIVER_ERROR_UNEXPECTED_RESPONSE);
