@@ -17,10 +17,7 @@ namespace {
 
 using Error = CConsolidatedError;
 
-struct Sent {
-    std::string kind;
-    unsigned call; // of its kind, counted from the start of the machine
-};
+using Sent = ModelTestSupport::SentRequest;
 
 struct FaultKind {
     const char* name;
@@ -43,19 +40,11 @@ protected:
     std::vector<Sent> cleanPopulation() {
         Sim::Presets::BuildMixedServer(machine_);
         DeviceLocator::Enumerate();
-        std::map<std::string, unsigned> calls;
-        for (const Sim::LoggedRequest& request : machine_.Log()) {
-            ++calls[request.kind];
-        }
-        machine_.ClearLog();
-        Session session;
-        Error result = session.Populate();
-        EXPECT_TRUE(Error::IsSuccessful(result)) << result.DebugInformationText();
-        std::vector<Sent> sent;
-        for (const Sim::LoggedRequest& request : machine_.Log()) {
-            sent.push_back({request.kind, ++calls[request.kind]});
-        }
-        return sent;
+        return ModelTestSupport::RequestsSentBy(machine_, [] {
+            Session session;
+            Error result = session.Populate();
+            EXPECT_TRUE(Error::IsSuccessful(result)) << result.DebugInformationText();
+        });
     }
 };
 
