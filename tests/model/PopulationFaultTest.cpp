@@ -43,6 +43,8 @@ protected:
         EXPECT_TRUE(Error::IsSuccessful(result)) << result.DebugInformationText();
         std::vector<Sent> sent;
         for (const Sim::LoggedRequest& request : machine_.Log()) {
+            // Every request has a kind of its own, so a fault can name it.
+            EXPECT_NE(request.kind, "unknown");
             sent.push_back({request.kind, ++calls[request.kind]});
         }
         return sent;
