@@ -184,6 +184,8 @@ TEST_F(AhciControllerTest, FailingPortDiskEndsThePortDisks) {
 }
 
 TEST_F(AhciControllerTest, RefusedPopulations) {
+    // Nothing to check before a population read the configuration.
+    EXPECT_EQ(AhciController().CheckConfiguration().GetErrorCode(), Error::GENERAL_ERROR_INVALID_STATE);
     addSata();
     auto controller = populated<AhciController>(sataEntry());
     Error again = controller->Populate(sataEntry(), 0);
