@@ -3,6 +3,8 @@
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace Sim::AtaIdentify {
 
@@ -19,6 +21,28 @@ std::string Text(const IdentifyData& data, unsigned firstWord, unsigned words) {
         text.push_back(static_cast<char>(data[2 * word]));
     }
     return text;
+}
+
+std::string Trim(const std::string& text) {
+    auto blank = [](char c) { return c == ' ' || c == '\0'; };
+    auto first = std::find_if_not(text.begin(), text.end(), blank);
+    auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+std::string TrimmedText(const IdentifyData& data, unsigned firstWord, unsigned words) {
+    return Trim(Text(data, firstWord, words));
+}
+
+std::uint64_t Sectors(const IdentifyData& data) {
+    std::uint64_t sectors = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        sectors |= static_cast<std::uint64_t>(Word(data, 100 + i)) << (16 * i);
+    }
+    if (sectors == 0) {
+        sectors = Word(data, 60) | static_cast<std::uint64_t>(Word(data, 61)) << 16;
+    }
+    return sectors;
 }
 
 void SetText(IdentifyData& data, unsigned firstWord, unsigned words, const std::string& text) {
@@ -82,6 +106,18 @@ IdentifyData FromBytes(const std::vector<std::uint8_t>& bytes) {
     IdentifyData data{};
     std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), data.size()), data.begin());
     return data;
+}
+
+std::optional<IdentifyData> Load(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (bytes.size() != IdentifyData().size()) {
+        return std::nullopt;
+    }
+    return FromBytes(bytes);
 }
 
 } // namespace Sim::AtaIdentify

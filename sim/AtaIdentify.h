@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,21 @@ constexpr std::uint16_t SECURITY_SUPPORTED = 0x0001, SECURITY_ENABLED = 0x0002, 
 IdentifyData Build(const IdentifySpec& wanted);
 // Identify data from raw bytes; fewer than 512 are zero-padded.
 IdentifyData FromBytes(const std::vector<std::uint8_t>& bytes);
+// Identify data from a file of exactly 512 bytes (a dump of a real drive);
+// nothing when the file cannot be read or has another size.
+std::optional<IdentifyData> Load(const std::string& path);
 
 std::uint16_t Word(const IdentifyData& data, unsigned word);
 void SetWord(IdentifyData& data, unsigned word, std::uint16_t value);
 // A text field in reading order (blanks kept).
 std::string Text(const IdentifyData& data, unsigned firstWord, unsigned words);
+// A text without leading and trailing blanks and zero bytes.
+std::string Trim(const std::string& text);
+// A text field, trimmed.
+std::string TrimmedText(const IdentifyData& data, unsigned firstWord, unsigned words);
+// The user-addressable sectors: the 48-bit count (words 100-103), else the
+// 28-bit one (words 60-61).
+std::uint64_t Sectors(const IdentifyData& data);
 void SetText(IdentifyData& data, unsigned firstWord, unsigned words, const std::string& text);
 // Sets the security status word (128) bits.
 void SetSecurityState(IdentifyData& data, bool enabled, bool locked);

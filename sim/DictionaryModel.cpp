@@ -72,6 +72,17 @@ void SimDictionary::Redefine(std::uint32_t fieldId, std::uint32_t sizeCode) {
     }
 }
 
+void SimDictionary::RemoveField(std::uint32_t fieldId) {
+    int field = FieldIndex(fieldId);
+    if (field < 0) {
+        return;
+    }
+    fields.erase(fields.begin() + field);
+    for (auto& instance : instances) {
+        instance.erase(instance.begin() + field);
+    }
+}
+
 SimDictionary* SimDictionaryInterface::Find(std::uint32_t id) {
     for (SimDictionary& dictionary : dictionaries) {
         if (dictionary.id == id) {

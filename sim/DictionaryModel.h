@@ -66,6 +66,9 @@ struct SimDictionary {
     // Gives a field another size code; every value is cut or zero-padded (a
     // controller dictionary whose CONTROLLER_TYPE has the wrong size, say).
     void Redefine(std::uint32_t fieldId, std::uint32_t sizeCode);
+    // Drops a field and its value from every instance (a controller dictionary
+    // without its driver version, say).
+    void RemoveField(std::uint32_t fieldId);
 };
 
 struct SimDictionaryInterface {

@@ -3,11 +3,13 @@
 #include "DictionaryDriver.h"
 #include "ManagementWiring.h"
 #include "MiniportDriver.h"
+#include "NvmeRaidDriver.h"
 #include "RaidConfigDriver.h"
 
 #include "platform/DeviceProperties.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace Sim {
 
@@ -63,8 +65,36 @@ BuiltController MachineBuilder::AddSataRaidController(SimController model,
     AddSataTopology(facts, *built.model);
     built.device->AddHandler(
         std::make_shared<DictionaryDriver>(BuildControllerDictionaries(*built.model, facts)));
+    for (std::size_t port = 0; port < built.model->ports.size(); ++port) {
+        const SataDisk* disk = built.model->DiskOnPort(port);
+        if (disk != nullptr && disk->raidRecord) {
+            built.raidConfig->AddPortDisk(port);
+        }
+    }
     addManagement(built, 0, nodeSpec, {});
     return built;
+}
+
+RaidDiskSpec MachineBuilder::RaidDiskOf(const DictionaryEndDevice& device) {
+    RaidDiskSpec wanted;
+    wanted.serialNumber = device.serialNumber;
+    wanted.modelNumber = device.modelNumber;
+    wanted.totalBlocks = device.lbaCount;
+    wanted.blockSize = device.logicalSectorSize;
+    wanted.physBlockSize = device.physicalSectorSize;
+    wanted.port = device.portId;
+    wanted.target = device.targetId;
+    wanted.solidState = true;
+    return wanted;
+}
+
+unsigned MachineBuilder::RaidOrdinalOfPort(const BuiltController& built, std::size_t port) {
+    for (unsigned disk = 0; disk < built.raidConfig->DiskCount(); ++disk) {
+        if (built.raidConfig->PortOfDisk(disk) == port) {
+            return disk;
+        }
+    }
+    throw std::invalid_argument("no RAID disk record for port " + std::to_string(port));
 }
 
 BuiltController MachineBuilder::AddDictionaryController(SimController model,
@@ -73,6 +103,10 @@ BuiltController MachineBuilder::AddDictionaryController(SimController model,
     BuiltController built = addController(std::move(model), nodeSpec);
     built.device->AddHandler(
         std::make_shared<DictionaryDriver>(BuildControllerDictionaries(*built.model, facts)));
+    built.device->AddHandler(std::make_shared<NvmeRaidDriver>(built.model, built.raidConfig));
+    for (const DictionaryEndDevice& device : facts.endDevices) {
+        built.raidConfig->AddDisk(RaidDiskOf(device));
+    }
     addManagement(built, facts.controllerType == 3 ? 2 : 1, nodeSpec, facts.endDevices);
     return built;
 }

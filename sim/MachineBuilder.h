@@ -46,15 +46,25 @@ public:
 
     // A SATA RAID controller: the device at the model's path with the miniport
     // driver and the dictionaries (controller type 1, the SATA ports and disks),
-    // and its node in the SCSI adapter setup class.
+    // and its node in the SCSI adapter setup class. Its RAID configuration holds
+    // a record for each port disk that has one (SataDisk::raidRecord), in port
+    // order; arrays, volumes and disks on no port are added to it after.
     BuiltController AddSataRaidController(SimController model, const ControllerNodeSpec& node = {});
     // A controller known by its dictionaries only (an NVMe RAID or a spanning
     // virtual-RAID controller, facts.controllerType 2 or 3): the device with the
-    // dictionary driver, and its node.
+    // dictionary driver and the RAID driver's version and link requests
+    // (NvmeRaidDriver), and its node. Its RAID configuration holds one record
+    // per end device, in their order, with the same serial number and address.
     BuiltController AddDictionaryController(SimController model, const ControllerDictionaryFacts& facts,
                                             const ControllerNodeSpec& node);
     // A physical drive "\\.\PhysicalDrive<number>", listed by WMI as a disk drive.
     std::shared_ptr<PhysicalDrive> AddPhysicalDrive(unsigned number);
+
+    // The RAID disk record of a dictionary end device.
+    static RaidDiskSpec RaidDiskOf(const DictionaryEndDevice& device);
+    // The RAID ordinal of the record of the port's disk; throws
+    // std::invalid_argument when there is none.
+    static unsigned RaidOrdinalOfPort(const BuiltController& built, std::size_t port);
 
     // PCI\VEN_v&DEV_d&SUBSYS_sv&REV_r and the shorter forms, most specific first.
     static std::vector<std::string> HardwareIdsOf(const SimController& model);

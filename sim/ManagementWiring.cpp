@@ -9,24 +9,6 @@
 namespace Sim {
 namespace {
 
-std::string trimmed(const std::string& text) {
-    auto blank = [](char c) { return c == ' ' || c == '\0'; };
-    auto first = std::find_if_not(text.begin(), text.end(), blank);
-    auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
-std::uint64_t sectorsOf(const IdentifyData& identify) {
-    std::uint64_t sectors = 0;
-    for (unsigned i = 0; i < 4; ++i) {
-        sectors |= static_cast<std::uint64_t>(AtaIdentify::Word(identify, 100 + i)) << (16 * i);
-    }
-    if (sectors == 0) {
-        sectors = AtaIdentify::Word(identify, 60) | static_cast<std::uint64_t>(AtaIdentify::Word(identify, 61)) << 16;
-    }
-    return sectors;
-}
-
 std::uint64_t totalBlocksOf(const RecordWords& words) {
     return words.at(RaidGroups::Disk::TOTAL_BLOCKS_LO) |
            static_cast<std::uint64_t>(words.at(RaidGroups::Disk::TOTAL_BLOCKS_HI)) << 32;
@@ -59,24 +41,28 @@ std::vector<ManagementDrive> ManagementDrivesOf(std::uint16_t controllerNumber, 
         drive.identifier = ManagementDriveGuid(controllerNumber, static_cast<std::uint32_t>(port));
         drive.serialNumber =
             AtaIdentify::Text(sataPort.disk->identify, AtaIdentify::WORD_SERIAL, AtaIdentify::SERIAL_WORDS);
-        drive.capacityCount = sectorsOf(sataPort.disk->identify);
+        drive.capacityCount = AtaIdentify::Sectors(sataPort.disk->identify);
         drive.capacityUnit = 512;
         drive.kind = ManagementDriveKind::Sata;
         drive.port = static_cast<std::uint8_t>(port);
-        serials.push_back(trimmed(drive.serialNumber));
+        serials.push_back(AtaIdentify::Trim(drive.serialNumber));
         drives.push_back(drive);
+    }
+    // A RAID disk record of an end device describes the same drive.
+    for (const DictionaryEndDevice& device : endDevices) {
+        serials.push_back(AtaIdentify::Trim(device.serialNumber));
     }
     if (raidConfig != nullptr) {
         RaidConfigStore& store = *raidConfig;
         for (unsigned disk = 0; disk < store.DiskCount(); ++disk) {
             std::string serial = store.DiskSerialNumber(disk);
-            if (std::find(serials.begin(), serials.end(), trimmed(serial)) != serials.end()) {
+            if (std::find(serials.begin(), serials.end(), AtaIdentify::Trim(serial)) != serials.end()) {
                 continue;
             }
             const RecordWords& words = store.DiskWords(disk);
             ManagementDrive drive;
             drive.identifier = ManagementDriveGuid(controllerNumber, 0x100 + disk);
-            drive.serialNumber = trimmed(serial);
+            drive.serialNumber = AtaIdentify::Trim(serial);
             drive.capacityCount = totalBlocksOf(words);
             drive.capacityUnit = words.at(RaidGroups::Disk::BLOCK_SIZE);
             drive.kind = ManagementDriveKind::Sata;

@@ -1,5 +1,7 @@
 #include "Presets.h"
 
+#include <cstdio>
+
 namespace Sim::Presets {
 namespace {
 
@@ -81,6 +83,20 @@ ControllerNodeSpec nodeOf(const char* service, const char* description) {
     return node;
 }
 
+// One NVMe drive of a dictionary controller: its port, phy and end device.
+void addDrive(ControllerDictionaryFacts& facts, std::uint32_t index, const std::string& serial, const char* model,
+              std::uint64_t sectors) {
+    facts.ports.push_back({index, 0, 1u << (index % 32)});
+    facts.phys.push_back({index, index, 4});
+    DictionaryEndDevice drive;
+    drive.portId = index;
+    drive.targetId = index;
+    drive.serialNumber = serial;
+    drive.modelNumber = model;
+    drive.lbaCount = sectors;
+    facts.endDevices.push_back(drive);
+}
+
 } // namespace
 
 MixedServer BuildMixedServer(SimMachine& machine) {
@@ -90,17 +106,8 @@ MixedServer BuildMixedServer(SimMachine& machine) {
     ControllerDictionaryFacts spanning;
     spanning.controllerType = 3;
     spanning.prebootDriverType = 2;
-    for (std::uint32_t domain = 0; domain < 2; ++domain) {
-        spanning.ports.push_back({domain, 0, 1u << domain});
-        spanning.phys.push_back({domain, domain, 4});
-        DictionaryEndDevice drive;
-        drive.portId = domain;
-        drive.targetId = domain;
-        drive.serialNumber = domain == 0 ? "QN2000S0101" : "QN2000S0102";
-        drive.modelNumber = "Quarn NVMe QN2000";
-        drive.lbaCount = 3907029168;
-        spanning.endDevices.push_back(drive);
-    }
+    addDrive(spanning, 0, "QN2000S0101", "Quarn NVMe QN2000", 3907029168);
+    addDrive(spanning, 1, "QN2000S0102", "Quarn NVMe QN2000", 3907029168);
     built.spanning = builder.AddDictionaryController(dictionaryController("\\Device\\RaidPort2", 0x5C24, 2051),
                                                      spanning,
                                                      nodeOf("rvVYREP", "Quarn(R) Spanning Virtual RAID Controller"));
@@ -108,20 +115,44 @@ MixedServer BuildMixedServer(SimMachine& machine) {
     SimController sata = SataWorkstationController();
     sata.objectName = "\\Device\\RaidPort0";
     sata.SetPciIdentity(QUARN_VENDOR, 0x5A2C, QUARN_VENDOR, 0x0002, 0x03, 0x010400);
+    for (SataPort& port : sata.ports) {
+        if (port.disk) {
+            port.disk->raidRecord = true;
+        }
+    }
     built.sata = builder.AddSataRaidController(sata);
+    RaidConfigStore& sataRaid = *built.sata.raidConfig;
+    RaidArraySpec mirrorArray;
+    mirrorArray.members = {MachineBuilder::RaidOrdinalOfPort(built.sata, 0),
+                           MachineBuilder::RaidOrdinalOfPort(built.sata, 1)};
+    mirrorArray.writeCache = true;
+    RaidVolumeSpec mirror;
+    mirror.name = SERVER_MIRROR_VOLUME;
+    mirror.array = sataRaid.AddArray(mirrorArray);
+    mirror.raidLevel = 1;
+    mirror.sizeMB = 400000;
+    mirror.stripKB = 64;
+    mirror.systemVolume = true;
+    sataRaid.AddVolume(mirror);
+    sataRaid.DiskWords(MachineBuilder::RaidOrdinalOfPort(built.sata, 2))[RaidGroups::Disk::USAGE] =
+        RaidDiskUsage::SPARE;
 
     ControllerDictionaryFacts nvme;
     nvme.controllerType = 2;
     nvme.hardwareXor = 1;
-    nvme.ports.push_back({0, 0, 1});
-    nvme.phys.push_back({0, 0, 4});
-    DictionaryEndDevice drive;
-    drive.serialNumber = "QN1000M0201";
-    drive.modelNumber = "Quarn NVMe QN1000";
-    drive.lbaCount = 1953525168;
-    nvme.endDevices.push_back(drive);
+    addDrive(nvme, 0, "QN1000M0201", "Quarn NVMe QN1000", 1953525168);
+    addDrive(nvme, 1, "QN1000M0202", "Quarn NVMe QN1000", 1953525168);
     built.nvme = builder.AddDictionaryController(dictionaryController("\\Device\\RaidPort1", 0x5B12, 2050), nvme,
                                                  nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
+    RaidArraySpec stripeArray;
+    stripeArray.members = {0, 1};
+    RaidVolumeSpec stripe;
+    stripe.name = SERVER_STRIPE_VOLUME;
+    stripe.array = built.nvme.raidConfig->AddArray(stripeArray);
+    stripe.raidLevel = 0;
+    stripe.sizeMB = 1800000;
+    stripe.stripKB = 128;
+    built.nvme.raidConfig->AddVolume(stripe);
     for (unsigned number = 0; number < 4; ++number) {
         builder.AddPhysicalDrive(number);
     }
@@ -143,6 +174,66 @@ std::vector<BuiltController> BuildCrowdedMachine(SimMachine& machine) {
     return built;
 }
 
+LargeMachine BuildLargeMachine(SimMachine& machine) {
+    MachineBuilder builder(machine);
+    LargeMachine built;
+    // Four arrays of four disks per controller, each with one volume.
+    static const std::uint32_t levels[] = {0, 1, 5, 10};
+    for (unsigned index = 0; index < LARGE_SATA_CONTROLLERS; ++index) {
+        SimController controller;
+        controller.objectName = "\\Device\\RaidPort" + std::to_string(index);
+        controller.SetPciIdentity(QUARN_VENDOR, 0x5A22, QUARN_VENDOR, static_cast<std::uint16_t>(index), 0x03,
+                                  0x010400);
+        controller.hostCapabilities = 0xC734FF0F;
+        controller.SetPortsImplemented(0xFFFF);
+        for (std::size_t port = 0; port < controller.ports.size(); ++port) {
+            char serial[24];
+            std::snprintf(serial, sizeof serial, "QL%02u%02uX%08u", index, static_cast<unsigned>(port),
+                          index * 100 + static_cast<unsigned>(port));
+            controller.ports[port].capabilities = 1;
+            controller.ports[port].disk = disk(serial, "Quarn HDD QH1000 1TB", 1953525168);
+            controller.ports[port].disk->raidRecord = true;
+        }
+        controller.driverVersion = version15();
+        controller.optionRomVersion = version15();
+        BuiltController sata = builder.AddSataRaidController(controller);
+        for (unsigned array = 0; array < 4; ++array) {
+            RaidArraySpec members;
+            for (unsigned member = 0; member < 4; ++member) {
+                members.members.push_back(MachineBuilder::RaidOrdinalOfPort(sata, array * 4 + member));
+            }
+            RaidVolumeSpec volume;
+            volume.name = "Vol_" + std::to_string(index) + "_" + std::to_string(array);
+            volume.array = sata.raidConfig->AddArray(members);
+            volume.raidLevel = levels[array];
+            volume.sizeMB = 100000;
+            sata.raidConfig->AddVolume(volume);
+        }
+        built.sata.push_back(sata);
+    }
+    ControllerDictionaryFacts nvme;
+    nvme.controllerType = 2;
+    for (std::uint32_t index = 0; index < LARGE_NVME_DISKS; ++index) {
+        addDrive(nvme, index, "QLN" + std::to_string(10000 + index), "Quarn NVMe QN2000", 3907029168);
+    }
+    built.nvme = builder.AddDictionaryController(
+        dictionaryController(("\\Device\\RaidPort" + std::to_string(LARGE_SATA_CONTROLLERS)).c_str(), 0x5B12, 2050),
+        nvme, nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
+    for (unsigned array = 0; array < LARGE_NVME_DISKS / 8; ++array) {
+        RaidArraySpec members;
+        for (unsigned member = 0; member < 8; ++member) {
+            members.members.push_back(array * 8 + member);
+        }
+        RaidVolumeSpec volume;
+        volume.name = "NVol_" + std::to_string(array);
+        volume.array = built.nvme.raidConfig->AddArray(members);
+        volume.raidLevel = array % 2 == 0 ? 0 : 5;
+        volume.sizeMB = 500000;
+        built.nvme.raidConfig->AddVolume(volume);
+    }
+    return built;
+}
+
 bool BuildByName(const std::string& name, SimMachine& machine) {
     if (name == "workstation") {
         BuildSataWorkstation(machine);
@@ -150,12 +241,14 @@ bool BuildByName(const std::string& name, SimMachine& machine) {
         BuildMixedServer(machine);
     } else if (name == "crowded") {
         BuildCrowdedMachine(machine);
+    } else if (name == "large") {
+        BuildLargeMachine(machine);
     } else if (name != "empty") {
         return false;
     }
     return true;
 }
 
-std::vector<std::string> Names() { return {"workstation", "server", "empty", "crowded"}; }
+std::vector<std::string> Names() { return {"workstation", "server", "empty", "crowded", "large"}; }
 
 } // namespace Sim::Presets

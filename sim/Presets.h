@@ -21,9 +21,13 @@ struct SataWorkstation {
 
 SataWorkstation BuildSataWorkstation(SimMachine& machine);
 
-// A server: a SATA RAID controller (four disks), an NVMe RAID controller and a
-// spanning virtual-RAID controller. The spanning one comes first in the device
-// tree, so the locator's ordering shows.
+// A server: a SATA RAID controller (the workstation's four disks, each with its
+// RAID disk record: a RAID 1 volume on the disks of ports 0 and 1, the disk of
+// port 2 a spare), an NVMe RAID controller (two disks with a RAID 0 volume) and
+// a spanning virtual-RAID controller (two disks). The spanning one comes first
+// in the device tree, so the locator's ordering shows.
+inline constexpr char SERVER_MIRROR_VOLUME[] = "SataMirror";
+inline constexpr char SERVER_STRIPE_VOLUME[] = "NvmeStripe";
 struct MixedServer {
     BuiltController spanning;
     BuiltController sata;
@@ -35,7 +39,19 @@ MixedServer BuildMixedServer(SimMachine& machine);
 constexpr unsigned CROWDED_CONTROLLERS = 53;
 std::vector<BuiltController> BuildCrowdedMachine(SimMachine& machine);
 
-// By name: "workstation", "server", "empty" (no devices at all) or "crowded".
+// A machine for benchmarks: SATA RAID controllers of 16 disks each (four arrays
+// of four disks, one volume each: RAID 0, 1, 5 and 10) and an NVMe RAID
+// controller of 32 disks (four arrays of eight, one volume each). Reading all of
+// it sends thousands of requests.
+constexpr unsigned LARGE_SATA_CONTROLLERS = 24;
+constexpr unsigned LARGE_NVME_DISKS = 32;
+struct LargeMachine {
+    std::vector<BuiltController> sata;
+    BuiltController nvme;
+};
+LargeMachine BuildLargeMachine(SimMachine& machine);
+
+// By name: "workstation", "server", "empty" (no devices at all), "crowded" or "large".
 // False for an unknown name.
 bool BuildByName(const std::string& name, SimMachine& machine);
 std::vector<std::string> Names();

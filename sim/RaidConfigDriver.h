@@ -46,7 +46,8 @@ private:
 };
 
 // Adds the configuration interface to a controller device, next to its other
-// handlers; returns it (its store is empty).
+// handlers; returns it (its store is empty; its port disks are the SATA disks
+// of the controller model).
 std::shared_ptr<RaidConfigDriver>
 AddRaidConfiguration(ControllerDevice& device, std::shared_ptr<const SimController> controller = nullptr,
                      RaidConfigStore::Options options = {});

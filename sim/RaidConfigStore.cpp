@@ -1,5 +1,7 @@
 #include "RaidConfigStore.h"
 
+#include "AtaIdentify.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -111,8 +113,11 @@ constexpr std::uint32_t TRIGGER_DISK_ACTIONS = 2;
 
 RaidConfigStore::RaidConfigStore() : RaidConfigStore(Options{}) {}
 
-RaidConfigStore::RaidConfigStore(Options options)
-    : options_(options), controller_(CONTROLLER_WORDS, 0), newVolume_(NEW_VOLUME_WORDS, 0) {}
+RaidConfigStore::RaidConfigStore(Options options) : RaidConfigStore(options, nullptr) {}
+
+RaidConfigStore::RaidConfigStore(Options options, std::shared_ptr<const SimController> controller)
+    : options_(options), model_(std::move(controller)), controller_(CONTROLLER_WORDS, 0),
+      newVolume_(NEW_VOLUME_WORDS, 0) {}
 
 std::string RaidConfigStore::BoundViolation(std::uint32_t group, const RecordWords& record) {
     for (const Bound& bound : BOUNDS) {
@@ -200,6 +205,7 @@ bool RaidConfigStore::build(std::uint32_t group, std::uint32_t index1, std::uint
             return false;
         }
         record = disks_[index1].words;
+        followPortDisk(disks_[index1], record);
         record.resize(options_.shortDiskRecord ? SHORT_DISK_WORDS : DISK_WORDS);
         record[0] = RecordBytes(DISK);
         record[Disk::ARRAY_ORD] = arrayOfDisk(index1);
@@ -620,6 +626,57 @@ void RaidConfigStore::checkBuilt(std::uint32_t group, std::uint32_t index1, std:
     }
 }
 
+namespace {
+
+RaidDiskSpec specOfPortDisk(const SataDisk& disk, std::size_t port, std::uint32_t usage) {
+    RaidDiskSpec wanted;
+    wanted.serialNumber = AtaIdentify::TrimmedText(disk.identify, AtaIdentify::WORD_SERIAL, AtaIdentify::SERIAL_WORDS);
+    wanted.modelNumber = AtaIdentify::TrimmedText(disk.identify, AtaIdentify::WORD_MODEL, AtaIdentify::MODEL_WORDS);
+    wanted.firmwareRevision =
+        AtaIdentify::TrimmedText(disk.identify, AtaIdentify::WORD_FIRMWARE, AtaIdentify::FIRMWARE_WORDS);
+    wanted.totalBlocks = AtaIdentify::Sectors(disk.identify);
+    wanted.port = static_cast<std::uint32_t>(port);
+    wanted.usage = usage;
+    return wanted;
+}
+
+} // namespace
+
+void RaidConfigStore::followPortDisk(const DiskEntry& entry, RecordWords& record) const {
+    if (!entry.port || model_ == nullptr) {
+        return;
+    }
+    std::uint32_t& flags = record[Disk::STATE_FLAGS];
+    const SataDisk* disk = model_->DiskOnPort(*entry.port);
+    if (disk == nullptr) {
+        flags &= ~(RaidDiskState::PRESENT | RaidDiskState::LOCKED);
+        return;
+    }
+    RaidDiskSpec now = specOfPortDisk(*disk, *entry.port, 0);
+    putText(record, Disk::SERIAL, 20, now.serialNumber);
+    putText(record, Disk::MODEL, 40, now.modelNumber);
+    putText(record, Disk::FIRMWARE, 8, now.firmwareRevision);
+    record[Disk::TOTAL_BLOCKS_LO] = static_cast<std::uint32_t>(now.totalBlocks);
+    record[Disk::TOTAL_BLOCKS_HI] = static_cast<std::uint32_t>(now.totalBlocks >> 32);
+    flags |= RaidDiskState::PRESENT;
+    flags = disk->security.locked ? flags | RaidDiskState::LOCKED : flags & ~RaidDiskState::LOCKED;
+}
+
+unsigned RaidConfigStore::AddPortDisk(std::size_t port, std::uint32_t usage) {
+    const SataDisk* disk = model_ != nullptr ? model_->DiskOnPort(port) : nullptr;
+    if (disk == nullptr) {
+        throw std::invalid_argument("no disk on port " + std::to_string(port));
+    }
+    for (const DiskEntry& entry : disks_) {
+        if (entry.port == port) {
+            throw std::invalid_argument("port " + std::to_string(port) + " has a record");
+        }
+    }
+    unsigned ordinal = AddDisk(specOfPortDisk(*disk, port, usage));
+    disks_[ordinal].port = port;
+    return ordinal;
+}
+
 unsigned RaidConfigStore::AddDisk(const RaidDiskSpec& wanted) {
     RecordWords words(DISK_WORDS, 0);
     putText(words, Disk::SERIAL, 20, wanted.serialNumber);
@@ -630,13 +687,16 @@ unsigned RaidConfigStore::AddDisk(const RaidDiskSpec& wanted) {
     words[Disk::FREE_BLOCKS_LO] = words[Disk::TOTAL_BLOCKS_LO];
     words[Disk::FREE_BLOCKS_HI] = words[Disk::TOTAL_BLOCKS_HI];
     words[Disk::STATE_FLAGS] = wanted.stateFlags;
+    words[Disk::HOST] = wanted.host;
     words[Disk::PORT] = wanted.port;
+    words[Disk::TARGET] = wanted.target;
+    words[Disk::LUN] = wanted.lun;
     words[Disk::WRITE_CACHE] = 1;
     words[Disk::USAGE] = wanted.usage;
     words[Disk::BLOCK_SIZE] = wanted.blockSize;
     words[Disk::PHYS_BLOCK_SIZE] = wanted.physBlockSize;
     words[Disk::MEDIA_TYPE] = wanted.solidState ? 1 : 0;
-    disks_.push_back({words});
+    disks_.push_back({words, std::nullopt});
     auto disk = static_cast<unsigned>(disks_.size() - 1);
     try {
         checkBuilt(CONTROLLER, 0, 0);

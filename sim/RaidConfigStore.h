@@ -5,9 +5,12 @@
 // is built, so the records always agree with each other.
 #pragma once
 
+#include "SimController.h"
+
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -41,7 +44,8 @@ constexpr unsigned NAME = 1, RAID_LEVEL = 6, BYTES_PER_BLOCK = 7, SIZE_MB = 8, S
 }
 namespace Disk {
 constexpr unsigned SERIAL = 1, TOTAL_BLOCKS_LO = 6, FREE_BLOCKS_LO = 7, MEMBER_CHECKBOX = 12,
-                   JD_CHECKBOX = 13, STATE_FLAGS = 17, PORT = 19, STAGED_ACTION = 22, MODEL = 28,
+                   JD_CHECKBOX = 13, STATE_FLAGS = 17, HOST = 18, PORT = 19, TARGET = 20, LUN = 21,
+                   STAGED_ACTION = 22, MODEL = 28,
                    FIRMWARE = 42, WRITE_CACHE = 44, ARRAY_ORD = 47, USAGE = 48, BLOCK_SIZE = 49,
                    PHYS_BLOCK_SIZE = 50, MEDIA_TYPE = 57, TOTAL_BLOCKS_HI = 58, FREE_BLOCKS_HI = 59,
                    LED_STATE = 60;
@@ -78,7 +82,7 @@ constexpr std::uint32_t ARRAY_MEMBER = 0, AVAILABLE = 1, PASS_THROUGH = 2, SPARE
 }
 namespace RaidDiskState {
 constexpr std::uint32_t FAILED = 0x4, MANUAL_OFFLINE = 0x80, PRESENT = 0x10, SMART_EVENT = 0x200,
-                        OFFLINE = 0x8000;
+                        OFFLINE = 0x8000, LOCKED = 0x01000000;
 }
 
 struct RaidDiskSpec {
@@ -88,7 +92,11 @@ struct RaidDiskSpec {
     std::uint64_t totalBlocks = 1953525168; // 1 TB of 512-byte blocks
     std::uint32_t blockSize = 512;
     std::uint32_t physBlockSize = 512;
+    // The disk's SCSI address (words 18 to 21); the port is its bus.
+    std::uint32_t host = 0;
     std::uint32_t port = 0;
+    std::uint32_t target = 0;
+    std::uint32_t lun = 0;
     bool solidState = false;
     std::uint32_t usage = RaidDiskUsage::PASS_THROUGH; // array members become ARRAY_MEMBER
     std::uint32_t stateFlags = RaidDiskState::PRESENT;
@@ -124,10 +132,19 @@ public:
 
     RaidConfigStore();
     explicit RaidConfigStore(Options options);
+    // A store whose port disks are the SATA disks of the controller model.
+    RaidConfigStore(Options options, std::shared_ptr<const SimController> controller);
 
     // Building; each throws std::invalid_argument when the configuration would break
     // a bound of its records, or refer to something that does not exist.
     unsigned AddDisk(const RaidDiskSpec& wanted);
+    // The record of the SATA disk on the port of the controller model. Its
+    // serial number, model, firmware and size follow the disk's identify data,
+    // and its state the disk: not present once the port has no disk, locked
+    // while the disk is. Usage and the other words are the record's own.
+    unsigned AddPortDisk(std::size_t port, std::uint32_t usage = RaidDiskUsage::PASS_THROUGH);
+    // The port of a disk added by AddPortDisk.
+    std::optional<std::size_t> PortOfDisk(unsigned disk) const { return disks_.at(disk).port; }
     unsigned AddArray(const RaidArraySpec& wanted);
     unsigned AddVolume(const RaidVolumeSpec& wanted);
 
@@ -190,7 +207,11 @@ public:
 private:
     struct DiskEntry {
         RecordWords words;
+        // The port of the controller model whose disk this is.
+        std::optional<std::size_t> port;
     };
+    // Refreshes the words a port disk takes from the controller model.
+    void followPortDisk(const DiskEntry& entry, RecordWords& record) const;
     struct ArrayEntry {
         std::vector<unsigned> members;
         RecordWords words;
@@ -220,6 +241,7 @@ private:
     void checkBuilt(std::uint32_t group, std::uint32_t index1, std::uint32_t index2) const;
 
     Options options_;
+    std::shared_ptr<const SimController> model_;
     RecordWords controller_;
     RecordWords newVolume_;
     std::vector<DiskEntry> disks_;

@@ -85,6 +85,19 @@ void SimController::SetPciIdentity(std::uint16_t vendor, std::uint16_t device, s
 
 std::uint16_t SimController::PciWord(std::size_t offset) const { return Platform::ReadLe16(pciConfig.data() + offset); }
 
+void SimController::SetPortsImplemented(std::uint32_t mask) {
+    std::size_t count = 0;
+    for (std::size_t port = 0; port < 32; ++port) {
+        if ((mask & (1u << port)) != 0) {
+            count = port + 1;
+        }
+    }
+    ports.resize(count);
+    for (std::size_t port = 0; port < count; ++port) {
+        ports[port].implemented = (mask & (1u << port)) != 0;
+    }
+}
+
 std::uint32_t SimController::PortsImplemented() const {
     std::uint32_t implemented = 0;
     for (std::size_t port = 0; port < ports.size() && port < 32; ++port) {
@@ -106,6 +119,10 @@ std::array<std::uint8_t, 20> SimController::AhciInfo() const {
 }
 
 SataDisk* SimController::DiskOnPort(std::size_t port) {
+    return const_cast<SataDisk*>(static_cast<const SimController&>(*this).DiskOnPort(port));
+}
+
+const SataDisk* SimController::DiskOnPort(std::size_t port) const {
     if (port >= ports.size() || !ports[port].implemented || !ports[port].disk) {
         return nullptr;
     }

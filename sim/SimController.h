@@ -68,6 +68,8 @@ struct SataDisk {
     IdentifyData identify{};
     DiskSecurity security;
     std::uint32_t linkCapabilities = 0;
+    // The RAID driver keeps a disk record for it (the machine builder adds one).
+    bool raidRecord = false;
 
     // A disk with identify data built from the description; locked as it says.
     static SataDisk FromSpec(const IdentifySpec& wanted);
@@ -114,6 +116,9 @@ struct SimController {
     std::optional<VersionRecord> optionRomVersion;
 
     std::string DevicePath() const;
+    // Ports by the Ports Implemented register: ports up to the highest bit set,
+    // implemented where the mask has their bit. Ports kept keep their disks.
+    void SetPortsImplemented(std::uint32_t mask);
     void SetPciIdentity(std::uint16_t vendor, std::uint16_t device, std::uint16_t subsystemVendor,
                         std::uint16_t subsystem, std::uint8_t revision, std::uint32_t classCode);
     std::uint16_t PciWord(std::size_t offset) const;
@@ -122,6 +127,7 @@ struct SimController {
     std::array<std::uint8_t, 20> AhciInfo() const;
     // The port's disk, or null.
     SataDisk* DiskOnPort(std::size_t port);
+    const SataDisk* DiskOnPort(std::size_t port) const;
     // The n-th attached disk in port order, or null.
     SataDisk* NthDisk(std::size_t index);
 };

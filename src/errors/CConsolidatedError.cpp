@@ -100,6 +100,14 @@ void CConsolidatedError::setCode(ORFA2_ERROR_TYPE type, DWORD code) {
     UpdateErrorCodeString();
 }
 
+void CConsolidatedError::SetErrorCode(DWORD code) { setCode(errorType, code); }
+
+void CConsolidatedError::ResetToSuccessKeepingTexts() {
+    win32Error = 0;
+    driverError = 0;
+    setCode(ERROR_TYPE_NONE, ERROR_NO_ERROR);
+}
+
 void CConsolidatedError::SetError(DWORD code, const char* message) {
     SetError(code, message, nullptr);
 }

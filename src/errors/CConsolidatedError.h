@@ -232,6 +232,12 @@ public:
     void SetStatus(ORFA2_ERROR_TYPE type, DWORD value, const char* debug = nullptr);
     void SetStatus(ORFA2_ERROR_TYPE type, DWORD value, const WCHAR* debug);
 
+    // Replaces the code and keeps the type and the texts.
+    void SetErrorCode(DWORD code);
+    // Success again (type 0, ERROR_NO_ERROR, no Win32 or driver number), the
+    // texts kept: a failure that is tolerated still tells what happened.
+    void ResetToSuccessKeepingTexts();
+
     // Appends a line; a null text changes nothing. A plain text is never read as a format.
     void AddDebugInformation(const char* text);
     void AddDebugInformation(const WCHAR* text);

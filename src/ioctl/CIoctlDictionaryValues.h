@@ -15,6 +15,8 @@ constexpr DWORD OFFSET_FIELD_COUNT = 36;
 constexpr DWORD OFFSET_VALUES_OFFSET = 40;
 constexpr DWORD OFFSET_INSTANCE_COUNT = 44;
 constexpr DWORD OFFSET_DESCRIPTORS = 48;
+// No real driver's values reply comes near this; a larger request is refused unbuilt.
+constexpr DWORD MAX_REQUEST_SIZE = 16u * 1024u * 1024u;
 
 // (v + 8n) x instances + 8n + 48, in 64 bits.
 std::uint64_t BufferSize(DWORD instanceCount, DWORD fieldCount, DWORD valueByteTotal);

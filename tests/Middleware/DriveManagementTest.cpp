@@ -401,7 +401,7 @@ TEST(BuiltMachine, ServerReportsEveryControllerWithItsType) {
         drivesByType[controller->GetType()] = management.GetAllDrivesInfo(*controller).size();
     }
     EXPECT_EQ(drivesByType[ZUL::ZulControllerSataRaid], 4u);
-    EXPECT_EQ(drivesByType[ZUL::ZulControllerNvmeRaid], 1u);
+    EXPECT_EQ(drivesByType[ZUL::ZulControllerNvmeRaid], 2u);
     EXPECT_EQ(drivesByType[ZUL::ZulControllerSpanningRaid], 2u);
     EXPECT_EQ(machine.Violations(), std::vector<std::string>{});
 }

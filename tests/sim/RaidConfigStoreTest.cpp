@@ -524,10 +524,17 @@ TEST_F(RaidConfigStoreTest, PartitionRefreshIsCounted) {
 TEST(RaidConfigPresets, EveryControllerOfTheServerServesAConfiguration) {
     Sim::SimMachine machine;
     Sim::Presets::MixedServer server = Sim::Presets::BuildMixedServer(machine);
-    for (const Sim::BuiltController* built : {&server.sata, &server.nvme, &server.spanning}) {
-        ASSERT_NE(built->raidConfig, nullptr);
-        EXPECT_EQ(built->raidConfig->DiskCount(), 0u);
-        EXPECT_NE(built->device->Handler<Sim::RaidConfigDriver>(), nullptr);
+    // Disks, arrays and volumes of each controller's configuration.
+    const struct {
+        const Sim::BuiltController* built;
+        std::size_t disks, arrays, volumes;
+    } expected[] = {{&server.sata, 4, 1, 1}, {&server.nvme, 2, 1, 1}, {&server.spanning, 2, 0, 0}};
+    for (const auto& controller : expected) {
+        ASSERT_NE(controller.built->raidConfig, nullptr);
+        EXPECT_EQ(controller.built->raidConfig->DiskCount(), controller.disks);
+        EXPECT_EQ(controller.built->raidConfig->ArrayCount(), controller.arrays);
+        EXPECT_EQ(controller.built->raidConfig->VolumeCount(), controller.volumes);
+        EXPECT_NE(controller.built->device->Handler<Sim::RaidConfigDriver>(), nullptr);
     }
 }
 
