@@ -60,6 +60,8 @@ template <typename Run> std::vector<SentRequest> RequestsSentBy(Sim::SimMachine&
     run();
     std::vector<SentRequest> sent;
     for (const Sim::LoggedRequest& request : machine.Log()) {
+        // Every request has a kind of its own, so a fault can name it.
+        EXPECT_NE(request.kind, "unknown");
         sent.push_back({request.kind, ++calls[request.kind]});
     }
     return sent;
