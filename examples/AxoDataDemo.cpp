@@ -2,9 +2,12 @@
 // device table with each entry's kind, path and lock event, and the versions of
 // each controller's driver and option ROM as its controller dictionary gives them;
 // then the controllers the management middleware finds, with their drives and
-// the drives' current SCSI addresses.
+// the drives' current SCSI addresses; then the storage model: each controller
+// with its handle, ports, disks, arrays and volumes.
 //
-//   axodata-demo [workstation | server | empty | crowded]     (server by default)
+//   axodata-demo [workstation | server | empty | crowded | large]     (server by default)
+
+#include "ModelPrinter.h"
 
 #include "api/ControllerList.h"
 #include "locator/CDeviceLocatorControllerDictionary.h"
@@ -156,6 +159,7 @@ int main(int argc, char** argv) {
         printEntry(index, DeviceLocator::GetEntry(index));
     }
     printMiddleware();
+    PrintModel();
     if (!machine.Violations().empty()) {
         std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());
         for (const std::string& violation : machine.Violations()) {

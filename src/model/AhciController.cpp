@@ -61,8 +61,11 @@ CConsolidatedError AhciController::Populate(DeviceLocatorEntry* deviceEntry, DWO
     error = ahciInfo->Invoke();
     if (CConsolidatedError::IsError(error)) {
         error.AddDebugInformation("Could not get AHCI info in AhciController::Populate");
-        // The session tries again on a busy driver.
-        error.SetError(CConsolidatedError::GENERAL_ERROR_DRIVER_BUSY, "Driver busy in Ahci Controller Populate");
+        // Reported as a busy driver, which the session tries again; the debug
+        // texts of the failed request stay.
+        CConsolidatedError busy;
+        busy.SetError(CConsolidatedError::GENERAL_ERROR_DRIVER_BUSY, "Driver busy in Ahci Controller Populate");
+        error = busy;
         return error;
     }
     error = readVersion(deviceEntry, RaidGetVersion::KIND_RAID_DRIVER,

@@ -1,0 +1,7 @@
+// Prints the storage model built from the device table: each controller with
+// its handle, ports, disks, arrays and volumes.
+#pragma once
+
+// Builds one controller per SATA entry and one for the first NVMe or spanning
+// entry, as a session does, prints them and destroys them.
+void PrintModel();
