@@ -3,11 +3,13 @@
 // each controller's driver and option ROM as its controller dictionary gives them;
 // then the controllers the management middleware finds, with their drives and
 // the drives' current SCSI addresses; then the storage model: each controller
-// with its handle, ports, disks, arrays and volumes.
+// with its handle, ports, disks, arrays and volumes; then the session that a
+// population builds.
 //
 //   axodata-demo [workstation | server | empty | crowded | large]     (server by default)
 
 #include "ModelPrinter.h"
+#include "SessionPrinter.h"
 
 #include "api/ControllerList.h"
 #include "locator/CDeviceLocatorControllerDictionary.h"
@@ -160,6 +162,7 @@ int main(int argc, char** argv) {
     }
     printMiddleware();
     PrintModel();
+    PrintSession();
     if (!machine.Violations().empty()) {
         std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());
         for (const std::string& violation : machine.Violations()) {

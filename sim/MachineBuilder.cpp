@@ -140,6 +140,7 @@ std::shared_ptr<PhysicalDrive> MachineBuilder::AddPhysicalDrive(unsigned number)
     auto device = std::make_shared<ControllerDevice>();
     device->AddHandler(std::make_shared<PhysicalDriveDriver>(drive));
     machine_.AddDevice(drive->Path(), device);
+    machine_.Wmi().AddPhysicalDrive(drive);
     return drive;
 }
 

@@ -57,7 +57,7 @@ public:
     // per end device, in their order, with the same serial number and address.
     BuiltController AddDictionaryController(SimController model, const ControllerDictionaryFacts& facts,
                                             const ControllerNodeSpec& node);
-    // A physical drive "\\.\PhysicalDrive<number>".
+    // A physical drive "\\.\PhysicalDrive<number>", listed by WMI as a disk drive.
     std::shared_ptr<PhysicalDrive> AddPhysicalDrive(unsigned number);
 
     // The RAID disk record of a dictionary end device.

@@ -5,11 +5,14 @@
 #include "DriverHandler.h"
 
 #include <memory>
+#include <optional>
 
 namespace Sim {
 
 namespace PhysicalDriveKinds {
 inline constexpr char UPDATE_PROPERTIES[] = "disk.update-properties";
+// IOCTL_SCSI_PASS_THROUGH_DIRECT with an INQUIRY of the unit serial number page.
+inline constexpr char SERIAL_INQUIRY[] = "disk.serial-inquiry";
 } // namespace PhysicalDriveKinds
 
 struct PhysicalDrive {
@@ -17,7 +20,24 @@ struct PhysicalDrive {
     // IOCTL_DISK_UPDATE_PROPERTIES requests served.
     unsigned propertyUpdates = 0;
 
+    // The unit serial number page's data after its 4-byte header; it may hold a
+    // zero byte and more data after the serial.
+    std::string serial;
+    // Overrides the page length byte (a page that claims more or less than it carries).
+    std::optional<std::uint8_t> pageLength;
+    // The drive writes the whole page but reports this many bytes fewer transferred.
+    unsigned transferShortBy = 0;
+    // Serial number inquiries answered.
+    unsigned serialInquiries = 0;
+
+    // How WMI lists the drive: its Win32_DiskDrive InterfaceType (none: a null
+    // value), and whether it is listed at all.
+    std::optional<std::string> wmiInterfaceType = "SCSI";
+    bool listedInWmi = true;
+
     std::string Path() const;
+    // The name WMI gives the drive, "\\.\PHYSICALDRIVE<number>".
+    std::string WmiName() const;
 };
 
 class PhysicalDriveDriver : public DriverHandler {
@@ -30,6 +50,9 @@ public:
     PhysicalDrive& Drive() { return *drive_; }
 
 private:
+    IoReply updateProperties(const IoRequest& request);
+    IoReply serialInquiry(const IoRequest& request);
+
     std::shared_ptr<PhysicalDrive> drive_;
 };
 

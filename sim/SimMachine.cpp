@@ -3,6 +3,8 @@
 #include "platform/DeviceProperties.h"
 #include "platform/ThreadState.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -127,8 +129,18 @@ void SimMachine::ClearLog() {
 }
 
 std::vector<std::string> SimMachine::Violations() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return violations_;
+    std::vector<std::string> all;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        all = violations_;
+    }
+    for (const std::string& violation : registry_.Violations()) {
+        all.push_back("registry: " + violation);
+    }
+    for (const std::string& violation : wmi_.Violations()) {
+        all.push_back("wmi: " + violation);
+    }
+    return all;
 }
 
 unsigned SimMachine::OpenHandles(const std::string& path) const {
@@ -163,14 +175,25 @@ HANDLE SimMachine::open(const std::string& path) {
     }
     auto found = devices_.find(path);
     if (found == devices_.end()) {
+        // Device names are not case-sensitive.
+        found = std::find_if(devices_.begin(), devices_.end(), [&](const auto& device) {
+            return device.first.size() == path.size() &&
+                   std::equal(path.begin(), path.end(), device.first.begin(), [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) ==
+                              std::tolower(static_cast<unsigned char>(b));
+                   });
+        });
+    }
+    if (found == devices_.end()) {
         Platform::SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     auto handle = reinterpret_cast<HANDLE>(nextHandle_);
     nextHandle_ += 8;
-    handles_[handle] = {path, found->second};
-    openHandles_[path]++;
-    openCounts_[path]++;
+    // Counted under the name the device was added with.
+    handles_[handle] = {found->first, found->second};
+    openHandles_[found->first]++;
+    openCounts_[found->first]++;
     Platform::SetLastError(ERROR_SUCCESS);
     return handle;
 }
@@ -407,6 +430,41 @@ BOOL SimMachine::SetupDiDestroyDeviceInfoList(HDEVINFO set) {
     }
     delete list;
     return TRUE;
+}
+
+LSTATUS SimMachine::RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
+    return registry_.Open(root, subKey, options, access, result);
+}
+
+LSTATUS SimMachine::RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                     LPDWORD size) {
+    return registry_.Query(key, valueName, reserved, type, data, size);
+}
+
+LSTATUS SimMachine::RegCloseKey(HKEY key) { return registry_.Close(key); }
+
+HRESULT SimMachine::CoInitializeEx(LPVOID reserved, DWORD coInit) { return wmi_.CoInitializeEx(reserved, coInit); }
+
+void SimMachine::CoUninitialize() { wmi_.CoUninitialize(); }
+
+HRESULT SimMachine::CoInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG authServiceCount,
+                                         SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1,
+                                         DWORD authnLevel, DWORD impLevel, void* authList, DWORD capabilities,
+                                         void* reserved3) {
+    return wmi_.CoInitializeSecurity(descriptor, authServiceCount, authServices, reserved1, authnLevel, impLevel,
+                                     authList, capabilities, reserved3);
+}
+
+HRESULT SimMachine::CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID interfaceId,
+                                     LPVOID* object) {
+    return wmi_.CoCreateInstance(classId, outer, context, interfaceId, object);
+}
+
+HRESULT SimMachine::CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService,
+                                      OLECHAR* principalName, DWORD authnLevel, DWORD impLevel,
+                                      RPC_AUTH_IDENTITY_HANDLE authInfo, DWORD capabilities) {
+    return wmi_.CoSetProxyBlanket(proxy, authnService, authzService, principalName, authnLevel, impLevel, authInfo,
+                                  capabilities);
 }
 
 } // namespace Sim

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "SimDevice.h"
+#include "SimRegistry.h"
+#include "SimWmi.h"
 #include "platform/Machine.h"
 #include "platform/TextConversion.h"
 
@@ -102,6 +104,12 @@ public:
     // Device information lists made and not yet destroyed.
     std::size_t LiveDeviceInfoLists() const;
 
+    // The registry and the WMI provider; their violations are among Violations().
+    SimRegistry& Registry() { return registry_; }
+    const SimRegistry& Registry() const { return registry_; }
+    SimWmi& Wmi() { return wmi_; }
+    const SimWmi& Wmi() const { return wmi_; }
+
     // Machine
     HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
                        DWORD flags, HANDLE templateFile) override;
@@ -117,6 +125,20 @@ public:
     BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key, DEVPROPTYPE* type,
                                    PBYTE buffer, DWORD size, PDWORD requiredSize, DWORD flags) override;
     BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) override;
+    LSTATUS RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) override;
+    LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                             LPDWORD size) override;
+    LSTATUS RegCloseKey(HKEY key) override;
+    HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit) override;
+    void CoUninitialize() override;
+    HRESULT CoInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG authServiceCount,
+                                 SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1, DWORD authnLevel,
+                                 DWORD impLevel, void* authList, DWORD capabilities, void* reserved3) override;
+    HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID interfaceId,
+                             LPVOID* object) override;
+    HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService, OLECHAR* principalName,
+                              DWORD authnLevel, DWORD impLevel, RPC_AUTH_IDENTITY_HANDLE authInfo,
+                              DWORD capabilities) override;
 
 private:
     struct OpenDevice {
@@ -154,6 +176,8 @@ private:
     std::map<std::string, unsigned> callCounts_;
     std::vector<LoggedRequest> log_;
     std::vector<std::string> violations_;
+    SimRegistry registry_;
+    SimWmi wmi_;
 };
 
 // Installs a simulated machine for the life of the object.

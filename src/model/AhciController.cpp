@@ -180,6 +180,11 @@ CConsolidatedError AhciController::CheckConfiguration() {
         error.SetError(CConsolidatedError::ZUL_ERROR_INVALID_STATE, message);
         return error;
     };
+    // A controller whose population never read the configuration has nothing to compare.
+    if (configGroup == nullptr) {
+        error.SetError(CConsolidatedError::GENERAL_ERROR_INVALID_STATE);
+        return error;
+    }
     if (configGroup->GetNumArrays() != arrays.size()) {
         return mismatch("Array mismatch");
     }

@@ -4,7 +4,9 @@
 // simulated machine.
 #pragma once
 
+#include "RegistryTypes.h"
 #include "Win32Types.h"
+#include "WmiTypes.h"
 
 namespace Platform {
 
@@ -32,6 +34,27 @@ public:
                                            DEVPROPTYPE* type, PBYTE buffer, DWORD size, PDWORD requiredSize,
                                            DWORD flags) = 0;
     virtual BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) = 0;
+
+    // Registry, with the contracts of the Win32 functions of the same names. By
+    // default no key exists (Registry.cpp).
+    virtual LSTATUS RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
+    virtual LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                     LPDWORD size);
+    virtual LSTATUS RegCloseKey(HKEY key);
+
+    // The COM calls of the WMI client, with the contracts of the functions of the
+    // same names. By default COM starts and stops and there is no WMI (Wmi.cpp).
+    virtual HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
+    virtual void CoUninitialize();
+    virtual HRESULT CoInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG authServiceCount,
+                                         SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1,
+                                         DWORD authnLevel, DWORD impLevel, void* authList, DWORD capabilities,
+                                         void* reserved3);
+    virtual HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID interfaceId,
+                                     LPVOID* object);
+    virtual HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService,
+                                      OLECHAR* principalName, DWORD authnLevel, DWORD impLevel,
+                                      RPC_AUTH_IDENTITY_HANDLE authInfo, DWORD capabilities);
 };
 
 // A machine without devices: every open fails with ERROR_FILE_NOT_FOUND.

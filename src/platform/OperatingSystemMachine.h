@@ -21,6 +21,24 @@ public:
     BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key, DEVPROPTYPE* type,
                                    PBYTE buffer, DWORD size, PDWORD requiredSize, DWORD flags) override;
     BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) override;
+
+    // OperatingSystemRegistryWin32.cpp
+    LSTATUS RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) override;
+    LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                             LPDWORD size) override;
+    LSTATUS RegCloseKey(HKEY key) override;
+
+    // OperatingSystemWmiWin32.cpp
+    HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit) override;
+    void CoUninitialize() override;
+    HRESULT CoInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG authServiceCount,
+                                 SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1, DWORD authnLevel,
+                                 DWORD impLevel, void* authList, DWORD capabilities, void* reserved3) override;
+    HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID interfaceId,
+                             LPVOID* object) override;
+    HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService, OLECHAR* principalName,
+                              DWORD authnLevel, DWORD impLevel, RPC_AUTH_IDENTITY_HANDLE authInfo,
+                              DWORD capabilities) override;
 };
 
 } // namespace Platform

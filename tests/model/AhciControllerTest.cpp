@@ -5,6 +5,7 @@
 
 #include "model/AhciDisk.h"
 #include "model/AhciPort.h"
+#include "model/CDictionarySingleton.h"
 #include "model/HandleManager.h"
 #include "sim/DictionaryDriver.h"
 #include "sim/MiniportDriver.h"
@@ -183,6 +184,8 @@ TEST_F(AhciControllerTest, FailingPortDiskEndsThePortDisks) {
 }
 
 TEST_F(AhciControllerTest, RefusedPopulations) {
+    // Nothing to check before a population read the configuration.
+    EXPECT_EQ(AhciController().CheckConfiguration().GetErrorCode(), Error::GENERAL_ERROR_INVALID_STATE);
     addSata();
     auto controller = populated<AhciController>(sataEntry());
     Error again = controller->Populate(sataEntry(), 0);
@@ -289,6 +292,30 @@ TEST_F(AhciControllerTest, DictionaryCacheIsFilledOnceForTwoControllers) {
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[1].path, second.path);
     EXPECT_EQ(machine_.CountOf(Sim::DictionaryKind::MiniportSupported), 0u);
+
+    // After finalisation the next population fills the cache again.
+    CDictionarySingleton::Finalize();
+    populated<AhciController>(sataEntry(1));
+    EXPECT_EQ(machine_.CountOf(Sim::DictionaryKind::RaidSupported), 2u);
+}
+
+TEST_F(AhciControllerTest, FailedDictionaryFillIsRepeatedByTheNextPopulation) {
+    addSata();
+    DeviceLocatorEntry* entry = sataEntry();
+    // The first fields request of the model's cache fails (the device table sent some before).
+    auto call = static_cast<unsigned>(machine_.CountOf(Sim::DictionaryKind::RaidFields));
+    std::size_t supported = machine_.CountOf(Sim::DictionaryKind::RaidSupported);
+    machine_.InjectFault(Sim::Faults::HeaderLength(Sim::DictionaryKind::RaidFields, 12, call + 1));
+    Error result;
+    populate<AhciController>(entry, result);
+    EXPECT_TRUE(Error::IsError(result));
+    EXPECT_NE(result.DebugInformationText().find(
+                  "Could not get Controller dictionary field values in AhciController::Populate"),
+              std::string::npos);
+    EXPECT_FALSE(CDictionarySingleton::IsFilled());
+    populated<AhciController>(entry);
+    EXPECT_EQ(machine_.CountOf(Sim::DictionaryKind::RaidSupported), supported + 2);
+    EXPECT_TRUE(CDictionarySingleton::IsFilled());
 }
 
 } // namespace
