@@ -19,6 +19,12 @@ constexpr DWORD OFFSET_DESCRIPTORS = 48;
 // (v + 8n) x instances + 8n + 48, in 64 bits.
 std::uint64_t BufferSize(DWORD instanceCount, DWORD fieldCount, DWORD valueByteTotal);
 
+// Ceiling on a values request built from the counts of a driver's reply. Real
+// dictionaries need a few kilobytes; a request larger than this comes from a
+// reply whose counts cannot be trusted and is refused before anything is
+// allocated.
+constexpr DWORD MAX_REQUEST_SIZE = 16u * 1024u * 1024u;
+
 } // namespace DictionaryValuesData
 
 class CIoctlDictionaryValues : public CIoctlDictionaryRequest {
