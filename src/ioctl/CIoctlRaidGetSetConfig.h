@@ -45,7 +45,8 @@ constexpr DWORD ONE_FIELD_DATA_LENGTH = 4;
 struct SetRequestTag {};
 inline constexpr SetRequestTag SET_REQUEST{};
 
-// The fewest reply bytes of a get request: the parameters and the record.
+// The fewest reply bytes of a get request: the parameters and the record; a
+// framed reply holds the frame before them as well.
 constexpr DWORD MinimumReplyOf(DWORD dataTransferLength) {
     return PARAMS_SIZE + dataTransferLength;
 }
@@ -87,6 +88,7 @@ protected:
 
     // Offset of GET_SET_RAID_PARAMS and of the data in the buffers, in the request's form.
     DWORD paramsOffset() const;
+    DWORD minimumReplyOfForm() const;
     DWORD dataOffset() const { return paramsOffset() + RaidConfig::PARAMS_SIZE; }
 
     // The record accessor pattern: the reply's data, verified on first use; throws
@@ -153,6 +155,8 @@ protected:
     DWORD fieldId_;
     DWORD direction_;
     DWORD dataTransferLength_;
+    // The parameters and the record; the minimum reply adds the frame in the framed form.
+    DWORD recordMinimum_;
     bool checkStatus_ = true;
     bool legacyForm_;
 };
