@@ -73,9 +73,11 @@ void CIoctlDictionaryValues::_realFormatInputBuffer(CConsolidatedError& error) {
         refuseTooLarge(error, "Dictionary values do not fit in a request CIoctlDictionaryValues::_realFormatInputBuffer");
         return;
     }
-    if (!allocateDictionaryInput(error, requestSize_,
-                                 STRUCTURE_SIZE, "DICTIONARY_VALUES_DATA",
-                                 "CIoctlDictionaryValues::_realFormatInputBuffer")) {
+    static constexpr ScsiMiniport::InputTexts texts{
+        STRUCTURE_SIZE,
+        "InBufferSize is too small, must be >= sizeof(DICTIONARY_VALUES_DATA) CIoctlDictionaryValues::_realFormatInputBuffer",
+        ", sizeof(DICTIONARY_VALUES_DATA)= ", "malloc returned null in CIoctlDictionaryValues::_realFormatInputBuffer"};
+    if (!allocateDictionaryInput(error, requestSize_, texts)) {
         return;
     }
     writeFrame(inBuffer_, inBufferSize_ - ScsiMiniport::HEADER_SIZE);
@@ -126,7 +128,7 @@ void CIoctlDictionaryValues::_realVerify(CConsolidatedError& error) {
 }
 
 BYTE* CIoctlDictionaryValues::GetDictionaryValues() {
-    return verifiedOutput("CIoctlDictionaryValues::GetDictionaryValues", true);
+    return verifiedOutput("CIoctlDictionaryValues::GetDictionaryValues", ReplyVerification::EveryCall);
 }
 
 DWORD CIoctlDictionaryValues::GetInstanceCount() {

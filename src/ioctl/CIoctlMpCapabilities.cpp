@@ -12,8 +12,11 @@ CIoctlMpGetSetCapabilities::CIoctlMpGetSetCapabilities(HANDLE device, DWORD requ
       subFunction_(subFunction), dataSize_(dataSize) {}
 
 void CIoctlMpGetSetCapabilities::_realFormatInputBuffer(CConsolidatedError& error) {
-    if (!allocateInput(error, STRUCTURE_SIZE, "GET_SET_CAPABILITIES",
-                       "CIoctlMpGetSetCapabilities::_realFormatInputBuffer")) {
+    static constexpr ScsiMiniport::InputTexts texts{
+        STRUCTURE_SIZE,
+        "InBufferSize is too small, must be >= sizeof(GET_SET_CAPABILITIES) CIoctlMpGetSetCapabilities::_realFormatInputBuffer",
+        ", sizeof(GET_SET_CAPABILITIES)= ", "malloc returned null in CIoctlMpGetSetCapabilities::_realFormatInputBuffer"};
+    if (!allocateInput(error, texts)) {
         return;
     }
     writeFrame(inBuffer_, directRaidIoctlMode.load() ? HEADER_SIZE : dataSize_ + HEADER_SIZE);
