@@ -104,8 +104,6 @@ bool holds(const Bound& bound, std::uint32_t value) {
 }
 
 constexpr std::uint32_t NO_ARRAY = 0xFFFFFFFF;
-constexpr std::uint32_t TRIGGER_VOLUME_ACTIONS = 1;
-constexpr std::uint32_t TRIGGER_DISK_ACTIONS = 2;
 
 } // namespace
 
@@ -449,8 +447,8 @@ void RaidConfigStore::trigger(std::uint32_t code) {
         pendingScript_ = scriptedErrorNums_.front();
         scriptedErrorNums_.pop_front();
     }
-    diskActionsPending_ = code == TRIGGER_DISK_ACTIONS;
-    volumeActionsPending_ = code != TRIGGER_DISK_ACTIONS;
+    diskActionsPending_ = code == RaidTrigger::DISK_ACTIONS;
+    volumeActionsPending_ = code != RaidTrigger::DISK_ACTIONS;
     pendingReads_ = pendingReadsAfterTrigger_;
     if (pendingReads_ == 0) {
         complete();
@@ -461,9 +459,9 @@ void RaidConfigStore::complete() {
     std::uint32_t outcome = RaidCfgStatus::NONE;
     // A scripted failure leaves the configuration as it was.
     if (!pendingScript_ || *pendingScript_ == RaidCfgStatus::NONE) {
-        if (pendingTrigger_ == TRIGGER_DISK_ACTIONS) {
+        if (pendingTrigger_ == RaidTrigger::DISK_ACTIONS) {
             outcome = applyDiskActions();
-        } else if (pendingTrigger_ == TRIGGER_VOLUME_ACTIONS) {
+        } else if (pendingTrigger_ == RaidTrigger::VOLUME_ACTIONS) {
             outcome = applyVolumeActions();
         } else {
             outcome = RaidCfgStatus::NOT_IMPLEMENTED;
@@ -486,49 +484,49 @@ std::uint32_t RaidConfigStore::applyDiskActions() {
         std::uint32_t& flags = words[Disk::STATE_FLAGS];
         std::uint32_t& usage = words[Disk::USAGE];
         switch (action) {
-        case 1: // claim
-        case 7: // unknown
+        case RaidDiskAction::CLAIM:
+        case RaidDiskAction::UNKNOWN:
             usage = RaidDiskUsage::AVAILABLE;
             break;
-        case 2: // pass-through
+        case RaidDiskAction::PASS_THROUGH:
             removeFromArray(d);
             usage = RaidDiskUsage::PASS_THROUGH;
             break;
-        case 3: // failed
+        case RaidDiskAction::MARK_FAILED:
             flags |= FAILED;
             break;
-        case 4: // normal
+        case RaidDiskAction::NORMAL:
             flags &= ~(FAILED | SMART_EVENT | OFFLINE | MANUAL_OFFLINE);
             break;
-        case 5:
+        case RaidDiskAction::SPARE:
             usage = RaidDiskUsage::SPARE;
             break;
-        case 6:
+        case RaidDiskAction::JOURNALING:
             usage = RaidDiskUsage::JOURNALING;
             break;
-        case 8: // locate
+        case RaidDiskAction::LOCATE:
             words[Disk::LED_STATE] = 1;
             break;
-        case 9: // prepare for removal
+        case RaidDiskAction::PREPARE_REMOVAL:
             flags |= OFFLINE;
             break;
-        case 12:
+        case RaidDiskAction::OFFLINE:
             flags |= MANUAL_OFFLINE;
             break;
-        case 13:
+        case RaidDiskAction::ONLINE:
             flags &= ~(MANUAL_OFFLINE | OFFLINE);
             break;
-        case 14: // erase the RAID metadata
+        case RaidDiskAction::ERASE_METADATA:
             removeFromArray(d);
             usage = RaidDiskUsage::AVAILABLE;
             break;
-        case 16:
+        case RaidDiskAction::DISABLE_WRITE_CACHE:
             words[Disk::WRITE_CACHE] = 0;
             break;
-        case 17:
+        case RaidDiskAction::SET_SMART_EVENT:
             flags |= SMART_EVENT;
             break;
-        case 18:
+        case RaidDiskAction::RESET_SMART_EVENT:
             flags &= ~SMART_EVENT;
             break;
         default:
@@ -550,23 +548,23 @@ std::uint32_t RaidConfigStore::applyVolumeActions() {
         }
         volume.words[Volume::STAGED_ACTION] = 0;
         switch (action) {
-        case 1:
+        case RaidVolumeAction::DELETE_VOLUME:
             deleted.push_back(v);
             break;
-        case 2: // normal
-        case 6: // cancel verification
+        case RaidVolumeAction::NORMAL:
+        case RaidVolumeAction::CANCEL_VERIFY:
             volume.words[Volume::STATE] = 0;
             break;
-        case 3:
+        case RaidVolumeAction::INITIALIZE:
             volume.words[Volume::INIT_STATE] = 1;
             break;
-        case 4: // verify
+        case RaidVolumeAction::VERIFY:
             volume.words[Volume::STATE] = 7;
             break;
-        case 9:
+        case RaidVolumeAction::CACHE_POLICY:
             volume.deviceConfig[DeviceConfig::CACHE_MODE] = volume.actionParameter;
             break;
-        case 18:
+        case RaidVolumeAction::RWH_POLICY:
             volume.deviceConfig[DeviceConfig::RWH_MODE] = volume.actionParameter;
             break;
         default:

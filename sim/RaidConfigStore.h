@@ -65,6 +65,25 @@ constexpr std::uint32_t OK = 0, INVALID_GROUP = 5, NO_SUCH_FIELD = 6, TABLE_ERRO
                         INVALID_PARAMETER = 11;
 }
 
+// Trigger codes written to the configuration record's trigger field.
+namespace RaidTrigger {
+constexpr std::uint32_t VOLUME_ACTIONS = 1, DISK_ACTIONS = 2;
+}
+
+// Action codes staged in a disk record's StagedAction field.
+namespace RaidDiskAction {
+constexpr std::uint32_t CLAIM = 1, PASS_THROUGH = 2, MARK_FAILED = 3, NORMAL = 4, SPARE = 5, JOURNALING = 6,
+                        UNKNOWN = 7, LOCATE = 8, PREPARE_REMOVAL = 9, OFFLINE = 12, ONLINE = 13,
+                        ERASE_METADATA = 14, DISABLE_WRITE_CACHE = 16, SET_SMART_EVENT = 17,
+                        RESET_SMART_EVENT = 18;
+}
+
+// Action codes staged in a volume record's StagedAction field.
+namespace RaidVolumeAction {
+constexpr std::uint32_t DELETE_VOLUME = 1, NORMAL = 2, INITIALIZE = 3, VERIFY = 4, CANCEL_VERIFY = 6,
+                        CACHE_POLICY = 9, RWH_POLICY = 18;
+}
+
 // Codes of the configuration's ErrorNum after a trigger.
 namespace RaidCfgStatus {
 constexpr std::uint32_t NONE = 0, VOLUME_NOT_FOUND = 18, NOT_IMPLEMENTED = 19,
