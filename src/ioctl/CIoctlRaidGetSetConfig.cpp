@@ -152,7 +152,7 @@ void CIoctlRaidGetSetConfig::_realVerify(CConsolidatedError& error) {
 }
 
 void CIoctlRaidGetSetConfig::verifyRecord(CConsolidatedError& error, const WordBound* bounds,
-                                          std::size_t count, const char* verifierName) {
+                                          std::size_t count) {
     CIoctlRaidGetSetConfig::_realVerify(error);
     if (Error::IsError(error)) {
         return;
@@ -191,9 +191,6 @@ void CIoctlRaidGetSetConfig::verifyRecord(CConsolidatedError& error, const WordB
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         if (bound.test == WordBound::NotNegative || bound.test == WordBound::ValidRaidLevel) {
             error.AddErrorMessage(bound.message, shownValue);
-        } else if (bound.namesVerifier) {
-            error.AddErrorMessage(bound.message, verifierName != nullptr ? verifierName : "", shownBound,
-                                  shownValue);
         } else {
             error.AddErrorMessage(bound.message, shownBound, shownValue);
         }
