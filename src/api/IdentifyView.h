@@ -28,8 +28,9 @@ public:
     bool IsPacketDevice() const { return Present() && Bit(WORD_GENERAL, 15); }
     // The text of the words in reading order, up to its first zero byte.
     std::string Text(unsigned firstWord, unsigned words) const;
-    // User-addressable sectors: the 48-bit count plus one when the 28-bit count
-    // is full and 48-bit addressing is supported and enabled, else the 28-bit count.
+    // User-addressable sectors: the 48-bit count when the 28-bit count is full
+    // and 48-bit addressing is supported and enabled, else the 28-bit count.
+    // Both words hold counts of sectors, so neither gets a sector added.
     std::uint64_t Sectors() const;
 
 private:
