@@ -4,6 +4,8 @@
 
 #include "api/KraLibrary.h"
 #include "errors/KraError.h"
+#include "platform/Clock.h"
+#include "platform/ProcessState.h"
 #include "support/TestEnvironment.h"
 #include "sim/Presets.h"
 
@@ -49,6 +51,14 @@ protected:
     ApiTest() : scoped_(machine_) {}
 
     void SetUp() override { EXPECT_KRA_OK(KraInitialize()); }
+
+    // Starts again from the process state at load (an empty device table, no
+    // handles), on the test's virtual clock, initialised.
+    static void restart() {
+        Platform::ResetProcessState();
+        Platform::InstallClock(&TestSupport::Clock());
+        EXPECT_KRA_OK(KraInitialize());
+    }
 
     DWORD openSession() {
         DWORD id = 0;
