@@ -45,7 +45,7 @@ constexpr unsigned CROWDED_CONTROLLERS = 53;
 std::vector<BuiltController> BuildCrowdedMachine(SimMachine& machine);
 
 // A machine for benchmarks: SATA RAID controllers of 16 disks each (four arrays
-// of four disks, one volume each: RAID 0, 1, 5 and 10) and an NVMe RAID
+// of four disks, one volume each: RAID 0, 10, 5 and 10) and an NVMe RAID
 // controller of 32 disks (four arrays of eight, one volume each). Reading all of
 // it sends thousands of requests.
 constexpr unsigned LARGE_SATA_CONTROLLERS = 24;
@@ -54,7 +54,9 @@ struct LargeMachine {
     std::vector<BuiltController> sata;
     BuiltController nvme;
 };
-LargeMachine BuildLargeMachine(SimMachine& machine);
+// Fewer controllers or NVMe disks (a multiple of 8) scale it down.
+LargeMachine BuildLargeMachine(SimMachine& machine, unsigned sataControllers = LARGE_SATA_CONTROLLERS,
+                               unsigned nvmeDisks = LARGE_NVME_DISKS);
 
 // By name: "workstation", "server", "server-duplicate-names" (the server with
 // two volumes of one name), "empty" (no devices at all), "crowded" or "large".
