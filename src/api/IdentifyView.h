@@ -11,9 +11,10 @@ class IdentifyView {
 public:
     static constexpr unsigned WORD_GENERAL = 0, WORD_SERIAL = 10, SERIAL_WORDS = 10, WORD_FIRMWARE = 23,
                               FIRMWARE_WORDS = 4, WORD_MODEL = 27, MODEL_WORDS = 20, WORD_SECTORS_28 = 60,
-                              WORD_QUEUE_DEPTH = 75, WORD_SATA_CAPABILITIES = 76, WORD_COMMANDS_SUPPORTED = 82,
-                              WORD_FEATURES_SUPPORTED = 83, WORD_COMMANDS_ENABLED = 85, WORD_FEATURES_ENABLED = 86,
-                              WORD_SECTORS_48 = 100, WORD_SECURITY = 128;
+                              WORD_QUEUE_DEPTH = 75, WORD_SATA_CAPABILITIES = 76,
+                              WORD_COMMANDS_SUPPORTED = 82, WORD_FEATURES_SUPPORTED = 83,
+                              WORD_COMMANDS_ENABLED = 85, WORD_FEATURES_ENABLED = 86, WORD_SECTORS_48 = 100,
+                              WORD_SECURITY = 128;
     // The 28-bit count that says the 48-bit one holds the size.
     static constexpr std::uint32_t SECTORS_28_FULL = 0x0FFFFFFF;
 

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
 
 TEST(DiskUsageTest, UsageCodesMapToTheApplicationsUsages) {
-    const std::pair<DWORD, std::uint32_t> cases[] = {{0, 1}, {1, 0}, {2, 2}, {3, 3}, {4, 4}, {5, 7}, {6, 0}, {99, 0}};
+    const std::pair<DWORD, std::uint32_t> cases[] = {{0, 1}, {1, 0}, {2, 2}, {3, 3},
+                                                     {4, 4}, {5, 7}, {6, 0}, {99, 0}};
     for (const auto& [code, usage] : cases) {
         EXPECT_EQ(DiskUsageOfCode(code), usage) << code;
     }
@@ -65,15 +66,16 @@ struct MatcherCase {
 
 TEST(SerialMatcherTest, PrefixOrFourteenCharactersContained) {
     const MatcherCase cases[] = {
-        {"WDCA", "WDCA1234567", true},                         // second begins with first
-        {"WDCB", "WDCA1234567", false},                        // short first, no prefix
+        {"WDCA", "WDCA1234567", true},                          // second begins with first
+        {"WDCB", "WDCA1234567", false},                         // short first, no prefix
         {"XXWD-ABCDEFGHIJKLMNYY", "WD-ABCDEFGHIJKLMNOP", true}, // 14 of second inside first
         {"XXWD-ABCDEFGHIJZZZZYY", "WD-ABCDEFGHIJKLMNOP", false},
-        {"0123456789ABCDEF", "89AB", true},                    // second shorter than 14: all of it
-        {"0123456789ABC", "89AB", false},                      // 13 characters: prefix only
+        {"0123456789ABCDEF", "89AB", true}, // second shorter than 14: all of it
+        {"0123456789ABC", "89AB", false},   // 13 characters: prefix only
     };
     for (const MatcherCase& each : cases) {
-        EXPECT_EQ(SerialMatcherAccepts(each.first, each.second), each.accepted) << each.first << " / " << each.second;
+        EXPECT_EQ(SerialMatcherAccepts(each.first, each.second), each.accepted)
+            << each.first << " / " << each.second;
     }
 }
 

@@ -15,7 +15,8 @@ using Sim::AtaIdentify::SetWord;
 
 // A SATA controller with the workstation's disks, each with its RAID record,
 // the disk of port 1 replaced by one with the identify data.
-Sim::SimController controllerWith(const Sim::IdentifyData& identify, const char* objectName = "\\Device\\RaidPort0") {
+Sim::SimController controllerWith(const Sim::IdentifyData& identify,
+                                  const char* objectName = "\\Device\\RaidPort0") {
     Sim::SimController model = Sim::Presets::SataWorkstationController();
     model.objectName = objectName;
     model.ports[1].disk = Sim::SataDisk::FromIdentify(identify);
@@ -91,12 +92,13 @@ TEST_P(SizeRuleTest, TheCountOfWords60Or100GivesTheSize) {
     EXPECT_EQ(info.deviceType, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SizeRuleTest,
-                         testing::Values(SizeCase{"Small28Bit", 41943040, true, true, 41943040},
-                                         SizeCase{"Full28BitWith48Bit", 1953525168, true, true, 1953525168},
-                                         SizeCase{"Full28BitNot48BitEnabled", 1953525168, true, false, 0x0FFFFFFF},
-                                         SizeCase{"Full28BitNot48BitSupported", 1953525168, false, true, 0x0FFFFFFF}),
-                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SizeRuleTest,
+    testing::Values(SizeCase{"Small28Bit", 41943040, true, true, 41943040},
+                    SizeCase{"Full28BitWith48Bit", 1953525168, true, true, 1953525168},
+                    SizeCase{"Full28BitNot48BitEnabled", 1953525168, true, false, 0x0FFFFFFF},
+                    SizeCase{"Full28BitNot48BitSupported", 1953525168, false, true, 0x0FFFFFFF}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 TEST_F(EndDeviceIdentifyTest, APacketDeviceIsOtherStorageWithoutSize) {
     Sim::IdentifyData identify = identifyOf(1000000);
@@ -130,7 +132,8 @@ TEST_F(EndDeviceIdentifyTest, WithOneSataControllerTheHostIsTheTopByteOfTheDiskA
 TEST_F(EndDeviceIdentifyTest, WithTwoSataControllersTheHostIsTheControllersIndex) {
     Sim::MachineBuilder builder(machine_);
     builder.AddSataRaidController(controllerWith(identifyOf(1000000)));
-    builder.AddSataRaidController(withSerialPrefix(controllerWith(identifyOf(1000000), "\\Device\\RaidPort1"), 'X'));
+    builder.AddSataRaidController(
+        withSerialPrefix(controllerWith(identifyOf(1000000), "\\Device\\RaidPort1"), 'X'));
     DWORD two = openSession();
     EXPECT_EQ(infoOnPort(two, 1, 0).endDeviceAddress.scsiAddress.host, 0u);
     EXPECT_EQ(infoOnPort(two, 1, 1).endDeviceAddress.scsiAddress.host, 1u);

@@ -16,7 +16,9 @@ namespace {
 using Sim::RaidGroups::Disk::STATE_FLAGS;
 using Sim::RaidGroups::Disk::USAGE;
 
-std::string padded(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); }
+std::string padded(const std::string& text, std::size_t width) {
+    return text + std::string(width - text.size(), ' ');
+}
 
 class EndDeviceQueryTest : public ApiTest {
 protected:
@@ -52,7 +54,8 @@ TEST_F(EndDeviceQueryTest, SataDisksOfTheMixedServerAsTheirRecordsAndIdentifyDat
     EXPECT_EQ(member.ncqDepth, 32u);
     unsigned memberOrdinal = Sim::MachineBuilder::RaidOrdinalOfPort(server.sata, 0);
     EXPECT_EQ(member.writeCachePolicy,
-              server.sata.raidConfig->DiskWords(memberOrdinal)[Sim::RaidGroups::Disk::WRITE_CACHE] != 0 ? 2u : 1u);
+              server.sata.raidConfig->DiskWords(memberOrdinal)[Sim::RaidGroups::Disk::WRITE_CACHE] != 0 ? 2u
+                                                                                                        : 1u);
     EXPECT_EQ(member.blockSize, 512u);
     EXPECT_EQ(member.usage, 1u);
     EXPECT_EQ(member.kraDiskUsage, 1u);

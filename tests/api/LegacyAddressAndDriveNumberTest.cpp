@@ -56,7 +56,8 @@ TEST_F(LegacyAddressTest, AMiddlewareThatThrowsMapsTheAddressToItself) {
 
 TEST_F(LegacyAddressTest, NoDriveWithTheSerialLeavesTheMapAsItWas) {
     // The middleware reports other serial numbers for every SATA drive.
-    auto& controller = server_.sata.management->Model().driver->controllers.at(server_.sata.management->Model().controller);
+    auto& controller =
+        server_.sata.management->Model().driver->controllers.at(server_.sata.management->Model().controller);
     auto source = controller.driveSource;
     controller.driveSource = [source] {
         std::vector<Sim::ManagementDrive> drives = source();
@@ -89,7 +90,8 @@ TEST_F(ApiTest, TwoDisksWithOneHandleAreEachListedAndTheCountStaysExact) {
     // Room for exactly one controller's disks: the second one's overflow.
     std::vector<DWORD> small(4);
     DWORD count = 4;
-    ApiTestSupport::Outcome outcome = ApiTestSupport::Take(KraGetEndDeviceHandles(session, small.data(), &count));
+    ApiTestSupport::Outcome outcome =
+        ApiTestSupport::Take(KraGetEndDeviceHandles(session, small.data(), &count));
     EXPECT_EQ(outcome.errorCode, 0xA000000Eu);
     EXPECT_EQ(outcome.message, "Insufficient handle count passed into get enddevice handles\n");
     EXPECT_EQ(count, 8u);
@@ -167,9 +169,11 @@ TEST_F(PhysicalDriveNumberTest, FailuresOfTheRequestsAreReportedWithTheirTexts) 
     };
     const Case cases[] = {
         {Sim::PhysicalDriveKinds::STORAGE_QUERY,
-         "DeviceIoControl failed in calling IOCTL_STORAGE_QUERY_PROPERTY in performSerialNumberGetAndCompare"},
+         "DeviceIoControl failed in calling IOCTL_STORAGE_QUERY_PROPERTY in "
+         "performSerialNumberGetAndCompare"},
         {Sim::PhysicalDriveKinds::DEVICE_NUMBER,
-         "DeviceIoControl failed in calling IOCTL_STORAGE_GET_DEVICE_NUMBER in performSerialNumberGetAndCompare"},
+         "DeviceIoControl failed in calling IOCTL_STORAGE_GET_DEVICE_NUMBER in "
+         "performSerialNumberGetAndCompare"},
     };
     for (const Case& each : cases) {
         machine_.ClearFaults();
@@ -188,8 +192,9 @@ TEST_F(PhysicalDriveNumberTest, AnInterfaceWhoseDetailCannotBeReadIsSkipped) {
     _KRA_EndDeviceInfo info = recordWithSerial("QDRIVE0000");
     CConsolidatedError error;
     EXPECT_EQ(getPhysicalDriveNumberForDisk(&info, error), -1);
-    EXPECT_EQ(error.ErrorMessageText(),
-              "Received unexpected error from first SetupDiGetInterfaceDetail in getPhysicalDriveNumberForDisk");
+    EXPECT_EQ(
+        error.ErrorMessageText(),
+        "Received unexpected error from first SetupDiGetInterfaceDetail in getPhysicalDriveNumberForDisk");
     EXPECT_EQ(error.GetWin32Error(), ERROR_GEN_FAILURE);
 }
 

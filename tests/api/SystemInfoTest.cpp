@@ -63,9 +63,10 @@ TEST_F(SystemInfoTest, TheEmailSwitchReadsTheValueOfTheKeyOfTheEdition) {
         DWORD value;
         std::uint32_t disabled;
     };
-    const Case cases[] = {{false, EMAIL_SWITCH_KEY_CLIENT, 0, 0},     {false, EMAIL_SWITCH_KEY_CLIENT, 5, 1},
-                          {false, EMAIL_SWITCH_KEY_ENTERPRISE, 5, 0}, {true, EMAIL_SWITCH_KEY_ENTERPRISE, 5, 1},
-                          {true, EMAIL_SWITCH_KEY_ENTERPRISE, 0, 0},  {true, EMAIL_SWITCH_KEY_CLIENT, 5, 0}};
+    const Case cases[] = {
+        {false, EMAIL_SWITCH_KEY_CLIENT, 0, 0},     {false, EMAIL_SWITCH_KEY_CLIENT, 5, 1},
+        {false, EMAIL_SWITCH_KEY_ENTERPRISE, 5, 0}, {true, EMAIL_SWITCH_KEY_ENTERPRISE, 5, 1},
+        {true, EMAIL_SWITCH_KEY_ENTERPRISE, 0, 0},  {true, EMAIL_SWITCH_KEY_CLIENT, 5, 0}};
     for (const Case& each : cases) {
         restart();
         Sim::SimMachine machine;
@@ -99,7 +100,8 @@ TEST_F(SystemInfoTest, AFailedDiscoveryWritesNothing) {
     _KRA_SystemInfo info{};
     ApiTestSupport::Outcome outcome = ApiTestSupport::Take(KraGetSystemInfo(&info));
     EXPECT_EQ(outcome.errorCode, 0xA0010008u);
-    EXPECT_NE(outcome.message.find("Error in getting the session data in KraGetSystemInfo"), std::string::npos);
+    EXPECT_NE(outcome.message.find("Error in getting the session data in KraGetSystemInfo"),
+              std::string::npos);
     EXPECT_EQ(info.interfaceVersionMajor, 0u);
     EXPECT_EQ(info.maxSessions, 0u);
 }

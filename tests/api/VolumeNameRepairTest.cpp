@@ -44,8 +44,10 @@ TEST_F(ApiTest, TheLaterOfTwoVolumesOfOneNameIsRenamedOnceAcrossControllers) {
     // later call renames again.
     std::vector<DWORD> after = handlesOf(&KraGetVolumeHandles, session);
     ASSERT_EQ(after.size(), 2u);
-    EXPECT_EQ(namesOf(session, after), (std::multiset<std::string>{Sim::Presets::SERVER_MIRROR_VOLUME, renamed}));
-    EXPECT_EQ(namesOf(session, after), (std::multiset<std::string>{Sim::Presets::SERVER_MIRROR_VOLUME, renamed}));
+    EXPECT_EQ(namesOf(session, after),
+              (std::multiset<std::string>{Sim::Presets::SERVER_MIRROR_VOLUME, renamed}));
+    EXPECT_EQ(namesOf(session, after),
+              (std::multiset<std::string>{Sim::Presets::SERVER_MIRROR_VOLUME, renamed}));
     EXPECT_EQ(machine_.CountOf(NAME_WRITE), 1u);
     expectNoViolations();
 }
@@ -58,8 +60,9 @@ TEST_F(ApiTest, AFailedRenameIsTheQueryResultWithItsDebugLine) {
     _KRA_VolumeInfo info{};
     _KRA_Error error = KraGetVolumeInfo(session, volumes[0], &info);
     EXPECT_NE(error.errorType, 0u);
-    EXPECT_NE(ApiTestSupport::narrow(error.debugInformation).find("Unable to set volume action for setSerialNo"),
-              std::string::npos);
+    EXPECT_NE(
+        ApiTestSupport::narrow(error.debugInformation).find("Unable to set volume action for setSerialNo"),
+        std::string::npos);
     CleanupKraError(&error);
 }
 
@@ -106,7 +109,8 @@ TEST_F(ApiTest, ACallWalkingTheSessionWhileItIsRepairedGoesOnWithTheObjectsItHad
     // The end-device query is held inside the middleware lookup, after it has
     // read the disk's records, while another call repairs the names.
     std::shared_ptr<Sim::Latch> latch = machine_.HoldRequests(
-        Sim::ManagementKind::ControllerInfo, static_cast<unsigned>(machine_.CountOf(Sim::ManagementKind::ControllerInfo)) + 1);
+        Sim::ManagementKind::ControllerInfo,
+        static_cast<unsigned>(machine_.CountOf(Sim::ManagementKind::ControllerInfo)) + 1);
     _KRA_EndDeviceInfo during{};
     _KRA_Error held{};
     std::thread reader([&] { held = KraGetEndDeviceInfo(session, disks[1], &during); });

@@ -38,7 +38,8 @@ protected:
         return store().AddVolume(volume);
     }
 
-    static Sim::RaidVolumeSpec volumeSpec(std::uint32_t level, std::uint32_t domains, const char* name = "Data") {
+    static Sim::RaidVolumeSpec volumeSpec(std::uint32_t level, std::uint32_t domains,
+                                          const char* name = "Data") {
         Sim::RaidVolumeSpec volume;
         volume.name = name;
         volume.raidLevel = level;
@@ -155,15 +156,15 @@ TEST_P(VolumeStateTest, TheStateCodeAndFlagsGiveTheState) {
     EXPECT_EQ(info.initialized, GetParam().initialized);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, VolumeStateTest,
-                         testing::Values(StateCase{"Normal", 0, 0, 1, 1}, StateCase{"Uninitialised", 1, 0, 10, 1},
-                                         StateCase{"Degraded", 2, 0, 2, 0}, StateCase{"Failed", 3, 0, 3, 0},
-                                         StateCase{"Initialising", 5, 0, 4, 0}, StateCase{"Rebuilding", 6, 0, 5, 0},
-                                         StateCase{"Verifying", 7, 0, 6, 1}, StateCase{"DiskReplace", 11, 0, 13, 1},
-                                         StateCase{"UnknownCode", 40, 0, 0, 1},
-                                         StateCase{"LockedEvenWhenFailed", 3, 0x2000, 9, 1},
-                                         StateCase{"NotInitialisedFlag", 0, 0x100, 1, 0}),
-                         [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    States, VolumeStateTest,
+    testing::Values(StateCase{"Normal", 0, 0, 1, 1}, StateCase{"Uninitialised", 1, 0, 10, 1},
+                    StateCase{"Degraded", 2, 0, 2, 0}, StateCase{"Failed", 3, 0, 3, 0},
+                    StateCase{"Initialising", 5, 0, 4, 0}, StateCase{"Rebuilding", 6, 0, 5, 0},
+                    StateCase{"Verifying", 7, 0, 6, 1}, StateCase{"DiskReplace", 11, 0, 13, 1},
+                    StateCase{"UnknownCode", 40, 0, 0, 1}, StateCase{"LockedEvenWhenFailed", 3, 0x2000, 9, 1},
+                    StateCase{"NotInitialisedFlag", 0, 0x100, 1, 0}),
+    [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
 
 TEST_F(VolumeQueryTest, ANormalRaid0WithAFailedMemberReportsIt) {
     addVolume({0, 1}, volumeSpec(0, 1));
@@ -207,7 +208,8 @@ TEST_F(VolumeQueryTest, ArraysReportTheirRecord) {
     EXPECT_STREQ(second_.name, "SATA_Array_0001");
     EXPECT_EQ(second_.state, 0u);
     EXPECT_EQ(second_.writeCachePolicy, 2u);
-    EXPECT_EQ(second_.totalSize, static_cast<std::uint64_t>(store().ArrayWords(busy)[Groups::Array::TOTAL_MB]) << 20);
+    EXPECT_EQ(second_.totalSize, static_cast<std::uint64_t>(store().ArrayWords(busy)[Groups::Array::TOTAL_MB])
+                                     << 20);
     _KRA_ArrayInfo none{};
     ApiTestSupport::Outcome outcome = ApiTestSupport::Take(KraGetArrayInfo(session, 991, &none));
     EXPECT_EQ(outcome.message, "Invalid Handle passed in internalKraArrayInfo, Received: 991");
@@ -232,7 +234,8 @@ TEST_F(VolumeQueryTest, MigrationIsRefusedForAnArrayWithARaid1Volume) {
     EXPECT_EQ(check(arrays[1]).errorType, 0u);
     ApiTestSupport::Outcome unknown = check(4242);
     EXPECT_EQ(unknown.errorCode, 0xA0000004u);
-    EXPECT_EQ(unknown.message, "Invalid Handle passed in to internalKraCheckArrayForSupportedMigration, Received: 4242");
+    EXPECT_EQ(unknown.message,
+              "Invalid Handle passed in to internalKraCheckArrayForSupportedMigration, Received: 4242");
     (void)result;
 }
 
