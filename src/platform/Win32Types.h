@@ -125,6 +125,19 @@ struct SP_DEVINFO_DATA {
 };
 using PSP_DEVINFO_DATA = SP_DEVINFO_DATA*;
 
+struct SP_DEVICE_INTERFACE_DATA {
+    DWORD cbSize;
+    GUID InterfaceClassGuid;
+    DWORD Flags;
+    ULONG_PTR Reserved;
+};
+
+// Variable length: DevicePath runs on past the structure.
+struct SP_DEVICE_INTERFACE_DETAIL_DATA_A {
+    DWORD cbSize;
+    CHAR DevicePath[1];
+};
+
 constexpr DWORD DIGCF_DEFAULT = 0x00000001u;
 constexpr DWORD DIGCF_PRESENT = 0x00000002u;
 constexpr DWORD DIGCF_ALLCLASSES = 0x00000004u;
@@ -197,6 +210,7 @@ constexpr DWORD ERROR_NOACCESS = 998;
 constexpr DWORD ERROR_IO_DEVICE = 1117;
 constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
 constexpr DWORD ERROR_NOT_FOUND = 1168;
+constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
 constexpr DWORD ERROR_TIMEOUT = 1460;
 
 #endif
