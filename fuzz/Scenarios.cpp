@@ -1,11 +1,21 @@
 // The scenarios of the fuzz targets: every reply family of the driver
-// requests and the management requests, and the discovery path.
+// requests and the management requests, the discovery path and the picture
+// that the C API reads from a session.
 #include "FuzzInput.h"
 #include "FuzzRun.h"
 
 #include "Middleware/DeviceBuilder.h"
 #include "Middleware/StorageManagement.h"
 #include "Middleware/VyreException.h"
+#include "api/KraArrayQueries.h"
+#include "api/KraControllerQueries.h"
+#include "api/KraEndDeviceQueries.h"
+#include "api/KraLibrary.h"
+#include "api/KraPhyQueries.h"
+#include "api/KraPortQueries.h"
+#include "api/KraRaidQueries.h"
+#include "api/KraSystemQueries.h"
+#include "api/KraVolumeQueries.h"
 #include "ioctl/CIoctlDictionaryFields.h"
 #include "ioctl/CIoctlDictionaryValues.h"
 #include "ioctl/CIoctlDiskUpdateProperties.h"
@@ -37,6 +47,7 @@
 #include "platform/SetupDevices.h"
 #include "platform/TextConversion.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Fuzz {
@@ -250,13 +261,95 @@ void discovery(const Session&) {
     readDrives(storage);
 }
 
+// Runs one C API call as the facade does: an exception that the call lets
+// through is caught, a returned record's texts are released. True when the
+// call returned a success.
+template <typename Call> bool kra(Call call) {
+    try {
+        _KRA_Error record = call();
+        bool succeeded = record.errorType == 0;
+        CleanupKraError(&record);
+        return succeeded;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A handle list asked first with no room (the failure reports the number the
+// complete list needs), then with that room.
+std::vector<DWORD> handleList(_KRA_Error (*function)(DWORD, DWORD*, DWORD*), DWORD session) {
+    constexpr DWORD mostHandles = 1u << 16;
+    DWORD count = 0;
+    DWORD none = 0;
+    kra([&] { return function(session, &none, &count); });
+    std::vector<DWORD> handles(std::min(count, mostHandles) + 1);
+    count = static_cast<DWORD>(handles.size());
+    bool listed = kra([&] { return function(session, handles.data(), &count); });
+    handles.resize(listed ? std::min<std::size_t>(count, handles.size()) : 0);
+    return handles;
+}
+
+// Every info query of the session: each handle of each list, each RAID level
+// of each RAID info, then the queries that take no session.
+void queryPicture(DWORD session) {
+    for (DWORD handle : handleList(KraGetControllerHandles, session)) {
+        _KRA_ControllerInfo info;
+        kra([&] { return KraGetControllerInfo(session, handle, &info); });
+    }
+    static const _KRA_RaidLevel levels[] = {Raid0, Raid1, Raid10, Raid5, Raid6, RaidMebo, Raid1E, RaidSDR0};
+    for (DWORD handle : handleList(KraGetRaidInfoHandles, session)) {
+        _KRA_RaidInfo info;
+        kra([&] { return KraGetRaidInfo(session, handle, &info); });
+        for (_KRA_RaidLevel level : levels) {
+            _KRA_RaidLevelInfo levelInfo;
+            kra([&] { return KraGetRaidLevelInfo(session, handle, level, &levelInfo); });
+        }
+    }
+    for (DWORD handle : handleList(KraGetPortHandles, session)) {
+        _KRA_PortInfo info;
+        kra([&] { return KraGetPortInfo(session, handle, &info); });
+    }
+    for (DWORD handle : handleList(KraGetPhyHandles, session)) {
+        _KRA_PhyInfo info;
+        kra([&] { return KraGetPhyInfo(session, handle, &info); });
+    }
+    for (DWORD handle : handleList(KraGetArrayHandles, session)) {
+        _KRA_ArrayInfo info;
+        kra([&] { return KraGetArrayInfo(session, handle, &info); });
+    }
+    for (DWORD handle : handleList(KraGetVolumeHandles, session)) {
+        _KRA_VolumeInfo info;
+        kra([&] { return KraGetVolumeInfo(session, handle, &info); });
+    }
+    for (DWORD handle : handleList(KraGetEndDeviceHandles, session)) {
+        _KRA_EndDeviceInfo info;
+        kra([&] { return KraGetEndDeviceInfo(session, handle, &info); });
+    }
+    _KRA_SystemInfo system{};
+    kra([&] { return KraGetSystemInfo(&system); });
+    _KRA_StorageFilterInfo filter;
+    kra([&] { return KraGetStorageFilterInfo(&filter); });
+}
+
+// The picture through the C API over the fuzzed device tree: initialise, open
+// a session (its population reads every device), query everything, close.
+void picture(const Session&) {
+    kra([] { return KraInitialize(); });
+    DWORD session = 0;
+    if (kra([&] { return KraSessionOpen(&session); })) {
+        queryPicture(session);
+        kra([&] { return KraSessionClose(session); });
+    }
+    kra([] { return KraFinalize(); });
+}
+
 } // namespace
 
 const std::vector<Scenario>& Scenarios() {
     static const std::vector<Scenario> scenarios = {
         {"raid_config", &raidConfiguration, false}, {"miniport", &miniport, false},
         {"dictionary", &dictionaries, false},       {"management", &management, false},
-        {"discovery", &discovery, true},
+        {"discovery", &discovery, true},           {"picture", &picture, true},
     };
     return scenarios;
 }

@@ -7,7 +7,7 @@
 #include "SerialNumberMatch.h"
 
 #include "ioctl/CIoctlRaidArrayDiskGroup.h"
-#include "locator/DeviceLocator.h"
+#include "locator/ScopedDeviceLock.h"
 
 #include <cstring>
 
@@ -169,10 +169,11 @@ CConsolidatedError getArrayOfDisk(Session* session, const Disk& disk, std::uint3
     if (controller->GetEntry() == nullptr) {
         return error;
     }
-    HANDLE device = DeviceLocator::Lock(controller->GetEntry());
+    // A reply's getter may throw: the event is signalled however the reads end.
+    DeviceLocator::ScopedDeviceLock lock(controller->GetEntry());
+    HANDLE device = lock.Device();
     RaidArray* array = session->GetArrayByHandle(diskArray->GetHandle());
     if (array == nullptr || array->GetArrayGroup() == nullptr) {
-        DeviceLocator::Unlock(device);
         return KraErrors::Make(Error::ZUL_ERROR_FAILED, "Could not get array associated with the disk");
     }
     const DWORD members = array->GetArrayGroup()->GetNumDisks();
@@ -193,7 +194,6 @@ CConsolidatedError getArrayOfDisk(Session* session, const Disk& disk, std::uint3
             break;
         }
     }
-    DeviceLocator::Unlock(device);
     return error;
 }
 

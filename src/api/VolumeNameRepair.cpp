@@ -1,7 +1,7 @@
 #include "VolumeNameRepair.h"
 
 #include "ioctl/CIoctlRaidDeviceCfgSetters.h"
-#include "locator/DeviceLocator.h"
+#include "locator/ScopedDeviceLock.h"
 
 #include <vector>
 
@@ -11,19 +11,6 @@ using Error = CConsolidatedError;
 
 constexpr std::size_t NAME_LENGTH = CIoctlRaidVolumeGroup::NAME_SIZE;
 
-// Signals the device entry's event again however the write ends.
-class DeviceLock {
-public:
-    explicit DeviceLock(DeviceLocatorEntry* entry) : device_(DeviceLocator::Lock(entry)) {}
-    ~DeviceLock() { DeviceLocator::Unlock(device_); }
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
-    HANDLE Device() const { return device_; }
-
-private:
-    HANDLE device_;
-};
-
 std::string volumeNameOf(CIoctlRaidVolumeGroup& record) {
     char name[NAME_LENGTH + 1] = {};
     record.GetSerialNumber(name, sizeof name);
@@ -31,7 +18,7 @@ std::string volumeNameOf(CIoctlRaidVolumeGroup& record) {
 }
 
 Error writeName(const Controller& controller, const RaidVolume& volume, const std::string& name) {
-    DeviceLock lock(controller.GetEntry());
+    DeviceLocator::ScopedDeviceLock lock(controller.GetEntry());
     CIoctlRaidDeviceCfg_SetSerialNumber request(lock.Device(), volume.GetOrdinal());
     request.ValueToSet(name.c_str(), static_cast<DWORD>(name.size()));
     return request.Invoke();

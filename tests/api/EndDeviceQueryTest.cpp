@@ -6,6 +6,8 @@
 #include "api/KraArrayQueries.h"
 #include "api/KraEndDeviceQueries.h"
 #include "api/LegacyScsiAddressMap.h"
+#include "locator/DeviceLocator.h"
+#include "platform/Sync.h"
 #include "sim/Faults.h"
 #include "sim/ManagementDriver.h"
 
@@ -142,6 +144,33 @@ TEST_F(EndDeviceQueryTest, AHandleThatMatchesNoDiskNamesTheWorker) {
     ApiTestSupport::Outcome outcome = ApiTestSupport::Take(KraGetEndDeviceInfo(session, 777, &info));
     EXPECT_EQ(outcome.errorCode, 0xA0000004u);
     EXPECT_EQ(outcome.message, "Invalid Handle passed in internalKraGetEndDeviceInfo, Received: 777");
+}
+
+TEST_F(EndDeviceQueryTest, AMemberRecordThatFailsItsGetterLeavesTheDeviceEventSignalled) {
+    Sim::Presets::BuildMixedServer(machine_);
+    DWORD session = openSession();
+    DWORD member = 0;
+    for (DWORD handle : handlesOf(&KraGetEndDeviceHandles, session)) {
+        _KRA_EndDeviceInfo info{};
+        EXPECT_KRA_OK(KraGetEndDeviceInfo(session, handle, &info));
+        if (info.arrayHandle != 0 && member == 0) {
+            member = handle;
+        }
+    }
+    ASSERT_NE(member, 0u);
+    // A send that fails without an error number counts as sent; the member
+    // record's getter then finds the reply unverified and throws.
+    machine_.InjectFault(Sim::Faults::Win32Error("raid.get.group6", 0));
+    _KRA_EndDeviceInfo info{};
+    EXPECT_THROW(KraGetEndDeviceInfo(session, member, &info), CConsolidatedError);
+    machine_.ClearFaults();
+    for (int index = 0; index < DeviceLocator::EntryCount(); ++index) {
+        HANDLE event = DeviceLocator::GetEntry(index)->event;
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(Platform::WaitForSingleObject(event, 0), WAIT_OBJECT_0) << "entry " << index;
+        Platform::SetEvent(event);
+    }
+    EXPECT_KRA_OK(KraGetEndDeviceInfo(session, member, &info));
 }
 
 // A SATA controller with one RAID disk record per port disk, every disk of
