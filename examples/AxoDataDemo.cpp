@@ -3,17 +3,20 @@
 // each controller's driver and option ROM as its controller dictionary gives them;
 // then the controllers the management middleware finds, with their drives and
 // the drives' current SCSI addresses; then the storage model: each controller
-// with its handle, ports, disks, arrays and volumes.
+// with its handle, ports, disks, arrays and volumes; then the session that a
+// population builds.
 //
 //   axodata-demo [workstation | server | empty | crowded | large]     (server by default)
 
 #include "ModelPrinter.h"
+#include "SessionPrinter.h"
+#include "TransactionDemo.h"
 
+#include "Middleware/StorageManagement.h"
+#include "Middleware/VyreException.h"
 #include "api/ControllerList.h"
 #include "locator/CDeviceLocatorControllerDictionary.h"
 #include "locator/DeviceLocator.h"
-#include "Middleware/StorageManagement.h"
-#include "Middleware/VyreException.h"
 #include "platform/ByteOrder.h"
 #include "sim/Presets.h"
 #include "sim/SimMachine.h"
@@ -119,7 +122,8 @@ void printMiddleware() {
             std::printf("  controller %u  %s  (%s, device %u)\n", controller->GetNumber(),
                         controller->GetName().c_str(), middlewareTypeName(controller->GetType()),
                         controller->GetDeviceHandle()->GetOrdinal());
-            std::printf("      device          %s\n", ZUL::PathText(controller->GetDeviceHandle()->GetDevicePath()).c_str());
+            std::printf("      device          %s\n",
+                        ZUL::PathText(controller->GetDeviceHandle()->GetDevicePath()).c_str());
             ZUL::DriveList drives = management.GetAllDrivesInfo(*controller);
             for (const std::unique_ptr<ZUL::Drive>& drive : drives) {
                 const ZUL::Scsi& scsi = drive->GetScsi();
@@ -160,6 +164,8 @@ int main(int argc, char** argv) {
     }
     printMiddleware();
     PrintModel();
+    PrintSession();
+    DemonstrateMarkAsSpare();
     if (!machine.Violations().empty()) {
         std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());
         for (const std::string& violation : machine.Violations()) {

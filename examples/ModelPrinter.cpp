@@ -90,6 +90,8 @@ std::unique_ptr<Controller> controllerFor(DWORD kind) {
 
 } // namespace
 
+void PrintController(const Controller& controller) { printController(controller); }
+
 void PrintModel() {
     std::printf("Storage model:\n");
     bool dictionaryControllerMade = false;

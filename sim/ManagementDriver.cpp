@@ -557,7 +557,8 @@ IoReply ManagementDriver::answerControllerInfo(const IoRequest& request) {
     } else {
         listed.push_back(driver.controllers[model_.controller]);
     }
-    if (driver.listedControllers && listed.size() > *driver.listedControllers) {
+    bool cut = driver.listedControllersCalls == 0 || ++driver.listedCalls <= driver.listedControllersCalls;
+    if (cut && driver.listedControllers && listed.size() > *driver.listedControllers) {
         listed.resize(*driver.listedControllers);
     }
     if (!driver.reportedCount) {

@@ -93,8 +93,12 @@ struct ManagementDriverModel {
     // than devices); this count sent instead of the number of entries.
     unsigned retryStatusCalls = 0;
     std::optional<std::size_t> listedControllers;
+    // When nonzero, listedControllers holds only for this many whole-list calls
+    // that are answered (after the status-6 ones); later calls list them all.
+    unsigned listedControllersCalls = 0;
     std::optional<std::uint16_t> reportedCount;
     unsigned controllerInfoCalls = 0;
+    unsigned listedCalls = 0;
 };
 
 // What one management device answers from: its driver and its own controller.

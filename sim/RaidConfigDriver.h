@@ -22,7 +22,15 @@ namespace Sim {
 // to tell.
 namespace RaidConfigKinds {
 inline constexpr char MALFORMED[] = "raid.config.malformed";
-}
+// The kinds of a change: reading the records, staging and triggering.
+inline constexpr char CONFIG_READ[] = "raid.get.group1";
+inline constexpr char VOLUME_READ[] = "raid.get.group2";
+inline constexpr char DISK_READ[] = "raid.get.group3";
+inline constexpr char CLEAR_ERROR_NUM[] = "raid.set.field69";
+inline constexpr char TRIGGER[] = "raid.set.field74";
+inline constexpr char VOLUME_ACTION[] = "raid.set.field141";
+inline constexpr char DISK_ACTION[] = "raid.set.field209";
+} // namespace RaidConfigKinds
 
 class RaidConfigDriver : public DriverHandler {
 public:

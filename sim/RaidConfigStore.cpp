@@ -106,8 +106,6 @@ bool holds(const Bound& bound, std::uint32_t value) {
 }
 
 constexpr std::uint32_t NO_ARRAY = 0xFFFFFFFF;
-constexpr std::uint32_t TRIGGER_VOLUME_ACTIONS = 1;
-constexpr std::uint32_t TRIGGER_DISK_ACTIONS = 2;
 
 } // namespace
 
@@ -184,9 +182,8 @@ bool RaidConfigStore::build(std::uint32_t group, std::uint32_t index1, std::uint
         record[Controller::NUM_VOLUMES] = static_cast<std::uint32_t>(volumes_.size());
         record[Controller::NUM_DISKS] = static_cast<std::uint32_t>(disks_.size());
         record[Controller::NUM_ARRAYS] = static_cast<std::uint32_t>(arrays_.size());
-        bool pending = pendingReads_ > 0;
-        record[Controller::VOLUME_ACTIONS_PENDING] = pending && volumeActionsPending_ ? 1 : 0;
-        record[Controller::DISK_ACTIONS_PENDING] = pending && diskActionsPending_ ? 1 : 0;
+        record[Controller::VOLUME_ACTIONS_PENDING] = pending_ ? pending_->volumeActions : 0;
+        record[Controller::DISK_ACTIONS_PENDING] = pending_ ? pending_->diskActions : 0;
         return true;
     }
     case VOLUME: {
@@ -292,9 +289,11 @@ std::uint32_t RaidConfigStore::ReadRecord(std::uint32_t group, std::uint32_t ind
             record[word] = value;
         }
     }
-    if (group == CONTROLLER && pendingReads_ > 0) {
-        if (--pendingReads_ == 0) {
-            complete();
+    if (group == CONTROLLER && pending_) {
+        if (--pending_->readsLeft == 0) {
+            PendingChange ended = *pending_;
+            pending_.reset();
+            complete(ended);
         }
     } else if (group == REFRESH_PARTITIONS) {
         ++partitionRefreshes_;
@@ -421,6 +420,9 @@ std::uint32_t RaidConfigStore::WriteField(std::uint32_t group, std::uint32_t ind
         *word = previous;
         return RaidStatus::INVALID_PARAMETER;
     }
+    if (group == CONTROLLER && field == CONTROLLER_FIELD_BASE + Controller::ERROR_NUM) {
+        refusalShown_ = false;
+    }
     if (group == CONTROLLER && field == CONTROLLER_FIELD_BASE + Controller::TRIGGER) {
         trigger(*word);
     }
@@ -442,41 +444,80 @@ std::uint32_t RaidConfigStore::WriteNewVolume(const std::vector<std::uint8_t>& d
     return RaidStatus::OK;
 }
 
+void RaidConfigStore::StartForeignChange(std::uint32_t diskActions, std::uint32_t volumeActions,
+                                         unsigned reads) {
+    if (pending_ || reads == 0 || (diskActions == 0 && volumeActions == 0) ||
+        static_cast<std::int32_t>(diskActions) < 0 || static_cast<std::int32_t>(volumeActions) < 0) {
+        throw std::invalid_argument("a foreign change needs pending actions, reads and no change pending");
+    }
+    PendingChange change;
+    change.foreign = true;
+    change.diskActions = diskActions;
+    change.volumeActions = volumeActions;
+    change.readsLeft = reads;
+    pending_ = change;
+}
+
 void RaidConfigStore::trigger(std::uint32_t code) {
     triggers_.push_back(code);
-    if (pendingReads_ > 0) {
-        controller_[Controller::ERROR_NUM] = diskActionsPending_ ? RaidCfgStatus::DISK_ACTIONS_IN_PROGRESS
-                                                                 : RaidCfgStatus::VOLUME_ACTIONS_IN_PROGRESS;
+    if (pending_) {
+        std::uint32_t refusal = pending_->diskActions != 0 ? RaidCfgStatus::DISK_ACTIONS_IN_PROGRESS
+                                                           : RaidCfgStatus::VOLUME_ACTIONS_IN_PROGRESS;
+        controller_[Controller::ERROR_NUM] = refusal;
+        refusalShown_ = true;
+        outcomes_.push_back({code, refusal, true});
         return;
     }
-    pendingTrigger_ = code;
-    pendingScript_.reset();
+    if (code == RaidTrigger::NONE) {
+        outcomes_.push_back({code, RaidCfgStatus::NONE, false});
+        return;
+    }
+    PendingChange change;
+    change.trigger = code;
     if (!scriptedErrorNums_.empty()) {
-        pendingScript_ = scriptedErrorNums_.front();
+        change.script = scriptedErrorNums_.front();
         scriptedErrorNums_.pop_front();
     }
-    diskActionsPending_ = code == TRIGGER_DISK_ACTIONS;
-    volumeActionsPending_ = code != TRIGGER_DISK_ACTIONS;
-    pendingReads_ = pendingReadsAfterTrigger_;
-    if (pendingReads_ == 0) {
-        complete();
+    change.diskActions = code == RaidTrigger::DISK_ACTIONS ? 1 : 0;
+    change.volumeActions = code == RaidTrigger::DISK_ACTIONS ? 0 : 1;
+    change.readsLeft = pendingReadsAfterTrigger_;
+    refusalShown_ = false;
+    if (change.readsLeft == 0) {
+        complete(change);
+    } else {
+        pending_ = change;
     }
 }
 
-void RaidConfigStore::complete() {
-    std::uint32_t outcome = RaidCfgStatus::NONE;
+std::uint32_t RaidConfigStore::outcomeOf(const PendingChange& change) {
     // A scripted failure leaves the configuration as it was.
-    if (!pendingScript_ || *pendingScript_ == RaidCfgStatus::NONE) {
-        if (pendingTrigger_ == TRIGGER_DISK_ACTIONS) {
-            outcome = applyDiskActions();
-        } else if (pendingTrigger_ == TRIGGER_VOLUME_ACTIONS) {
-            outcome = applyVolumeActions();
-        } else {
-            outcome = RaidCfgStatus::NOT_IMPLEMENTED;
-        }
+    if (change.script && *change.script != RaidCfgStatus::NONE) {
+        return *change.script;
     }
-    controller_[Controller::ERROR_NUM] = pendingScript_ ? *pendingScript_ : outcome;
-    pendingScript_.reset();
+    std::uint32_t outcome = RaidCfgStatus::NOT_IMPLEMENTED;
+    switch (change.trigger) {
+    case RaidTrigger::DISK_ACTIONS:
+        outcome = applyDiskActions();
+        break;
+    case RaidTrigger::VOLUME_ACTIONS:
+        outcome = applyVolumeActions();
+        break;
+    default:
+        // Resetting, creating, expanding and migrating are not played yet.
+        break;
+    }
+    return change.script ? *change.script : outcome;
+}
+
+void RaidConfigStore::complete(const PendingChange& change) {
+    if (change.foreign) {
+        return;
+    }
+    std::uint32_t outcome = outcomeOf(change);
+    outcomes_.push_back({change.trigger, outcome, false});
+    if (!refusalShown_) {
+        controller_[Controller::ERROR_NUM] = outcome;
+    }
 }
 
 std::uint32_t RaidConfigStore::applyDiskActions() {
@@ -492,49 +533,49 @@ std::uint32_t RaidConfigStore::applyDiskActions() {
         std::uint32_t& flags = words[Disk::STATE_FLAGS];
         std::uint32_t& usage = words[Disk::USAGE];
         switch (action) {
-        case 1: // claim
-        case 7: // unknown
+        case RaidDiskAction::CLAIM:
+        case RaidDiskAction::UNKNOWN:
             usage = RaidDiskUsage::AVAILABLE;
             break;
-        case 2: // pass-through
+        case RaidDiskAction::PASS_THROUGH:
             removeFromArray(d);
             usage = RaidDiskUsage::PASS_THROUGH;
             break;
-        case 3: // failed
+        case RaidDiskAction::FAILED:
             flags |= FAILED;
             break;
-        case 4: // normal
+        case RaidDiskAction::NORMAL:
             flags &= ~(FAILED | SMART_EVENT | OFFLINE | MANUAL_OFFLINE);
             break;
-        case 5:
+        case RaidDiskAction::SPARE:
             usage = RaidDiskUsage::SPARE;
             break;
-        case 6:
+        case RaidDiskAction::JOURNALING:
             usage = RaidDiskUsage::JOURNALING;
             break;
-        case 8: // locate
+        case RaidDiskAction::LOCATE:
             words[Disk::LED_STATE] = 1;
             break;
-        case 9: // prepare for removal
+        case RaidDiskAction::REMOVE: // prepare for removal
             flags |= OFFLINE;
             break;
-        case 12:
+        case RaidDiskAction::OFFLINE:
             flags |= MANUAL_OFFLINE;
             break;
-        case 13:
+        case RaidDiskAction::ONLINE:
             flags &= ~(MANUAL_OFFLINE | OFFLINE);
             break;
-        case 14: // erase the RAID metadata
+        case RaidDiskAction::ERASE_CONFIG: // erase the RAID metadata
             removeFromArray(d);
             usage = RaidDiskUsage::AVAILABLE;
             break;
-        case 16:
+        case RaidDiskAction::DISABLE_WRITE_CACHE:
             words[Disk::WRITE_CACHE] = 0;
             break;
-        case 17:
+        case RaidDiskAction::SET_SMART_EVENT:
             flags |= SMART_EVENT;
             break;
-        case 18:
+        case RaidDiskAction::RESET_SMART_EVENT:
             flags &= ~SMART_EVENT;
             break;
         default:
@@ -556,23 +597,23 @@ std::uint32_t RaidConfigStore::applyVolumeActions() {
         }
         volume.words[Volume::STAGED_ACTION] = 0;
         switch (action) {
-        case 1:
+        case RaidVolumeAction::DELETE_VOLUME:
             deleted.push_back(v);
             break;
-        case 2: // normal
-        case 6: // cancel verification
+        case RaidVolumeAction::NORMAL:
+        case RaidVolumeAction::CANCEL_VERIFY:
             volume.words[Volume::STATE] = 0;
             break;
-        case 3:
+        case RaidVolumeAction::INITIALIZE:
             volume.words[Volume::INIT_STATE] = 1;
             break;
-        case 4: // verify
+        case RaidVolumeAction::VERIFY:
             volume.words[Volume::STATE] = 7;
             break;
-        case 9:
+        case RaidVolumeAction::CACHE_POLICY:
             volume.deviceConfig[DeviceConfig::CACHE_MODE] = volume.actionParameter;
             break;
-        case 18:
+        case RaidVolumeAction::RWH_POLICY:
             volume.deviceConfig[DeviceConfig::RWH_MODE] = volume.actionParameter;
             break;
         default:
@@ -630,8 +671,10 @@ namespace {
 
 RaidDiskSpec specOfPortDisk(const SataDisk& disk, std::size_t port, std::uint32_t usage) {
     RaidDiskSpec wanted;
-    wanted.serialNumber = AtaIdentify::TrimmedText(disk.identify, AtaIdentify::WORD_SERIAL, AtaIdentify::SERIAL_WORDS);
-    wanted.modelNumber = AtaIdentify::TrimmedText(disk.identify, AtaIdentify::WORD_MODEL, AtaIdentify::MODEL_WORDS);
+    wanted.serialNumber =
+        AtaIdentify::TrimmedText(disk.identify, AtaIdentify::WORD_SERIAL, AtaIdentify::SERIAL_WORDS);
+    wanted.modelNumber =
+        AtaIdentify::TrimmedText(disk.identify, AtaIdentify::WORD_MODEL, AtaIdentify::MODEL_WORDS);
     wanted.firmwareRevision =
         AtaIdentify::TrimmedText(disk.identify, AtaIdentify::WORD_FIRMWARE, AtaIdentify::FIRMWARE_WORDS);
     wanted.totalBlocks = AtaIdentify::Sectors(disk.identify);

@@ -5,6 +5,7 @@
 // is built, so the records always agree with each other.
 #pragma once
 
+#include "RaidConfigCodes.h"
 #include "SimController.h"
 
 #include <cstdint>
@@ -45,10 +46,9 @@ constexpr unsigned NAME = 1, RAID_LEVEL = 6, BYTES_PER_BLOCK = 7, SIZE_MB = 8, S
 namespace Disk {
 constexpr unsigned SERIAL = 1, TOTAL_BLOCKS_LO = 6, FREE_BLOCKS_LO = 7, MEMBER_CHECKBOX = 12,
                    JD_CHECKBOX = 13, STATE_FLAGS = 17, HOST = 18, PORT = 19, TARGET = 20, LUN = 21,
-                   STAGED_ACTION = 22, MODEL = 28,
-                   FIRMWARE = 42, WRITE_CACHE = 44, ARRAY_ORD = 47, USAGE = 48, BLOCK_SIZE = 49,
-                   PHYS_BLOCK_SIZE = 50, MEDIA_TYPE = 57, TOTAL_BLOCKS_HI = 58, FREE_BLOCKS_HI = 59,
-                   LED_STATE = 60;
+                   STAGED_ACTION = 22, MODEL = 28, FIRMWARE = 42, WRITE_CACHE = 44, ARRAY_ORD = 47,
+                   USAGE = 48, BLOCK_SIZE = 49, PHYS_BLOCK_SIZE = 50, MEDIA_TYPE = 57, TOTAL_BLOCKS_HI = 58,
+                   FREE_BLOCKS_HI = 59, LED_STATE = 60;
 }
 namespace Array {
 constexpr unsigned NUM_DISKS = 2, NUM_VOLUMES = 3, FREE_MB = 4, STATE = 5, TOTAL_MB = 6, WRITE_CACHE = 8,
@@ -184,15 +184,33 @@ public:
     // The whole new-volume record (48 bytes).
     std::uint32_t WriteNewVolume(const std::vector<std::uint8_t>& data);
 
-    // Triggers. After each trigger the pending counters stay set for this many
-    // whole reads of the configuration record (0 by default); only then is the
-    // staged change applied and its ErrorNum written, so that until then every
-    // record shows the staging as it was written. A trigger while a change is
-    // pending is refused through ErrorNum (actions still in progress).
+    // Triggers (RaidTrigger codes). After each trigger the pending counters stay
+    // set for this many whole reads of the configuration record (0 by default);
+    // only then is the staged change applied and its ErrorNum written, so that
+    // until then every record shows the staging as it was written. The disk and
+    // volume actions triggers are carried out; the others end as not implemented
+    // and the None trigger starts nothing.
     void SetPendingReads(unsigned reads) { pendingReadsAfterTrigger_ = reads; }
     // The ErrorNum of the next trigger, instead of the outcome of its change.
     void ScriptErrorNum(std::uint32_t errorNum) { scriptedErrorNums_.push_back(errorNum); }
+    // A change started by another program: the counters show these numbers of
+    // pending disk and volume actions for this many whole reads of the
+    // configuration record; nothing is applied and ErrorNum is left alone.
+    void StartForeignChange(std::uint32_t diskActions, std::uint32_t volumeActions, unsigned reads);
+    // A trigger while a change is pending is refused: ErrorNum says that disk (or
+    // volume) actions are still in progress, and that answer stays in ErrorNum
+    // when the earlier change ends, until ErrorNum is written; the earlier
+    // change's outcome is kept apart in the outcomes.
+    bool ChangePending() const { return pending_.has_value(); }
     const std::vector<std::uint32_t>& Triggers() const { return triggers_; }
+    struct TriggerOutcome {
+        std::uint32_t trigger;
+        std::uint32_t errorNum;
+        bool refused; // sent while another change was pending
+        bool operator==(const TriggerOutcome&) const = default;
+    };
+    // The outcome of each trigger, in the order they became known.
+    const std::vector<TriggerOutcome>& Outcomes() const { return outcomes_; }
     unsigned PartitionRefreshes() const { return partitionRefreshes_; }
 
     // Makes one word of one record break its bound whenever it is served (for
@@ -230,8 +248,18 @@ private:
     std::uint32_t* storedWord(std::uint32_t group, std::uint32_t index1, std::uint32_t field,
                               std::uint32_t* status);
     void trigger(std::uint32_t code);
-    // Ends the pending change: applies it (unless a failure is scripted) and writes ErrorNum.
-    void complete();
+    // A change whose counters are up: started by a trigger or by another program.
+    struct PendingChange {
+        std::uint32_t trigger = RaidTrigger::NONE;
+        bool foreign = false;
+        std::uint32_t diskActions = 0;
+        std::uint32_t volumeActions = 0;
+        unsigned readsLeft = 0;
+        std::optional<std::uint32_t> script;
+    };
+    // Ends a change: applies it (unless a failure is scripted) and writes ErrorNum.
+    void complete(const PendingChange& change);
+    std::uint32_t outcomeOf(const PendingChange& change);
     std::uint32_t applyDiskActions();
     std::uint32_t applyVolumeActions();
     void removeFromArray(unsigned disk);
@@ -249,13 +277,12 @@ private:
     std::vector<VolumeEntry> volumes_;
 
     unsigned pendingReadsAfterTrigger_ = 0;
-    unsigned pendingReads_ = 0;
-    bool diskActionsPending_ = false;
-    bool volumeActionsPending_ = false;
-    std::uint32_t pendingTrigger_ = 0;
-    std::optional<std::uint32_t> pendingScript_;
+    std::optional<PendingChange> pending_;
+    // A refusal is in ErrorNum that the pending change's outcome must not hide.
+    bool refusalShown_ = false;
     std::deque<std::uint32_t> scriptedErrorNums_;
     std::vector<std::uint32_t> triggers_;
+    std::vector<TriggerOutcome> outcomes_;
     unsigned partitionRefreshes_ = 0;
     std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, unsigned>, std::uint32_t> brokenWords_;
 };

@@ -6,13 +6,14 @@
 
 #include <cstring>
 
-CConsolidatedError Disk::readRaidRecord(DeviceLocatorEntry* entry, DWORD diskOrdinal) {
-    raidDiskGroup = Model::MakeVerifiedRequest<CIoctlRaidDiskGroup>(entry, diskOrdinal);
-    CConsolidatedError error = raidDiskGroup->Invoke();
+CConsolidatedError Disk::ReadRaidRecord(HANDLE device, DWORD diskOrdinal,
+                                        std::unique_ptr<CIoctlRaidDiskGroup>& record) {
+    record = Model::MakeVerifiedRequest<CIoctlRaidDiskGroup>(device, diskOrdinal);
+    CConsolidatedError error = record->Invoke();
     if (CConsolidatedError::IsError(error)) {
-        raidDiskGroup = Model::MakeVerifiedRequest<CIoctlRaidDiskGroup>(entry, diskOrdinal,
-                                                                         CIoctlRaidDiskGroup::SHORT_DATA_LENGTH);
-        error = raidDiskGroup->Invoke();
+        record = Model::MakeVerifiedRequest<CIoctlRaidDiskGroup>(device, diskOrdinal,
+                                                                 CIoctlRaidDiskGroup::SHORT_DATA_LENGTH);
+        error = record->Invoke();
     }
     return error;
 }
@@ -25,9 +26,9 @@ DWORD Disk::recordAddress() const {
     return result;
 }
 
-std::string Disk::recordSerialNumber() const {
+std::string Disk::SerialNumberOf(CIoctlRaidDiskGroup& record) {
     char serial[SERIAL_LENGTH + 1] = {};
-    raidDiskGroup->GetSerialNumber(serial, sizeof serial);
+    record.GetSerialNumber(serial, sizeof serial);
     return serial;
 }
 

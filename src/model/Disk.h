@@ -35,6 +35,13 @@ public:
     CConsolidatedError MergeRaidData(Disk& other);
     CConsolidatedError setArrayPtr(RaidArray* newArray);
 
+    // Sends the RAID disk record request for the ordinal to the device (a device
+    // handle or entry): 272 bytes, then 268. The request of the last try stays in record.
+    static CConsolidatedError ReadRaidRecord(HANDLE device, DWORD diskOrdinal,
+                                             std::unique_ptr<CIoctlRaidDiskGroup>& record);
+    // The serial number of a record: its 20 bytes up to the first zero byte.
+    static std::string SerialNumberOf(CIoctlRaidDiskGroup& record);
+
     CIoctlRaidDiskGroup* GetRaidDiskGroup() const { return raidDiskGroup.get(); }
     bool HasRaidRecord() const { return raidDiskGroup != nullptr; }
     RaidArray* GetArray() const { return array; }
@@ -53,13 +60,12 @@ public:
     void SetAddress2(DWORD value) { address2 = value; }
 
 protected:
-    // Sends the RAID disk record request for the ordinal: 272 bytes, then 268.
-    // The request of the last try stays in raidDiskGroup.
-    CConsolidatedError readRaidRecord(DeviceLocatorEntry* entry, DWORD diskOrdinal);
+    CConsolidatedError readRaidRecord(DeviceLocatorEntry* entry, DWORD diskOrdinal) {
+        return ReadRaidRecord(entry, diskOrdinal, raidDiskGroup);
+    }
     // The address in the record's words 18 to 21 (low byte of each).
     DWORD recordAddress() const;
-    // The serial number of the record: its 20 bytes up to the first zero byte.
-    std::string recordSerialNumber() const;
+    std::string recordSerialNumber() const { return SerialNumberOf(*raidDiskGroup); }
     // Registers the handle (kind 1) under the name.
     void registerName(const std::string& serial, const std::string& handleName);
 

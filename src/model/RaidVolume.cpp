@@ -6,7 +6,8 @@
 
 #include <cstdio>
 
-CConsolidatedError RaidVolume::Populate(DeviceLocatorEntry* entry, DWORD volumeOrdinal, Controller* controller) {
+CConsolidatedError RaidVolume::Populate(DeviceLocatorEntry* entry, DWORD volumeOrdinal,
+                                        Controller* controller) {
     ordinal = volumeOrdinal;
     owner = controller;
     volumeGroup = Model::MakeVerifiedRequest<CIoctlRaidVolumeGroup>(entry, volumeOrdinal);
@@ -28,15 +29,20 @@ CConsolidatedError RaidVolume::Populate(DeviceLocatorEntry* entry, DWORD volumeO
         // The volume is still named; the failure is returned.
         error.AddDebugInformation("Could not get volume device config info in RaidVolume::Populate");
     }
-    char text[CIoctlRaidVolumeGroup::NAME_SIZE + 1] = {};
-    volumeGroup->GetSerialNumber(text, sizeof text);
-    volumeName = text;
+    volumeName = NameOf(*volumeGroup);
     char key[96];
-    std::snprintf(key, sizeof key, "Volume_%s_%4.4d_%4.4d", text, static_cast<int>(volumeGroup->GetRaidVolumeData()[5]),
+    std::snprintf(key, sizeof key, "Volume_%s_%4.4d_%4.4d", volumeName.c_str(),
+                  static_cast<int>(volumeGroup->GetRaidVolumeData()[5]),
                   static_cast<int>(controller->GetHandle()));
     name = key;
     handle = HandleManager::Instance()->GetHandle(HANDLE_KIND_VOLUME, key);
     return error;
+}
+
+std::string RaidVolume::NameOf(CIoctlRaidVolumeGroup& record) {
+    char text[CIoctlRaidVolumeGroup::NAME_SIZE + 1] = {};
+    record.GetSerialNumber(text, sizeof text);
+    return text;
 }
 
 CConsolidatedError RaidVolume::setArrayPtr(RaidArray* newArray) {

@@ -24,6 +24,8 @@ public:
     // "Volume_%s_%4.4d_%4.4d" (name, record word 5, controller handle).
     CConsolidatedError Populate(DeviceLocatorEntry* entry, DWORD volumeOrdinal, Controller* controller);
     CConsolidatedError setArrayPtr(RaidArray* newArray);
+    // The name of a volume record: its 16 bytes up to the first zero byte.
+    static std::string NameOf(CIoctlRaidVolumeGroup& record);
 
     CIoctlRaidVolumeGroup* GetVolumeGroup() const { return volumeGroup.get(); }
     CIoctlRaidDeviceCfg* GetDeviceConfig() const { return deviceConfig.get(); }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,29 @@ std::unique_ptr<Kind> Populate(DeviceLocatorEntry* entry, CConsolidatedError& re
     controller->SetIndex(index);
     result = controller->Populate(entry, index);
     return controller;
+}
+
+// A request by its kind and call number of that kind, counted from the start of the machine.
+struct SentRequest {
+    std::string kind;
+    unsigned call;
+};
+
+// The requests that run sends, as a fault can name them.
+template <typename Run> std::vector<SentRequest> RequestsSentBy(Sim::SimMachine& machine, Run run) {
+    std::map<std::string, unsigned> calls;
+    for (const Sim::LoggedRequest& request : machine.Log()) {
+        ++calls[request.kind];
+    }
+    machine.ClearLog();
+    run();
+    std::vector<SentRequest> sent;
+    for (const Sim::LoggedRequest& request : machine.Log()) {
+        // Every request has a kind of its own, so a fault can name it.
+        EXPECT_NE(request.kind, "unknown");
+        sent.push_back({request.kind, ++calls[request.kind]});
+    }
+    return sent;
 }
 
 } // namespace ModelTestSupport

@@ -9,10 +9,7 @@ namespace {
 
 using Error = CConsolidatedError;
 
-struct Sent {
-    std::string kind;
-    unsigned call; // of its kind, counted from the start of the machine
-};
+using Sent = ModelTestSupport::SentRequest;
 
 enum class Kind { Ahci, Nvme, Spanning };
 
@@ -33,20 +30,11 @@ protected:
     std::vector<Sent> cleanPopulation(Kind kind) {
         Sim::Presets::BuildMixedServer(machine_);
         DeviceLocator::Enumerate();
-        std::map<std::string, unsigned> calls;
-        for (const Sim::LoggedRequest& request : machine_.Log()) {
-            ++calls[request.kind];
-        }
-        machine_.ClearLog();
-        Error result;
-        populateKind(kind, result);
-        EXPECT_TRUE(Error::IsSuccessful(result)) << result.DebugInformationText();
-        std::vector<Sent> sent;
-        for (const Sim::LoggedRequest& request : machine_.Log()) {
-            // Every request has a kind of its own, so a fault can name it.
-            EXPECT_NE(request.kind, "unknown");
-            sent.push_back({request.kind, ++calls[request.kind]});
-        }
+        std::vector<Sent> sent = ModelTestSupport::RequestsSentBy(machine_, [&] {
+            Error result;
+            populateKind(kind, result);
+            EXPECT_TRUE(Error::IsSuccessful(result)) << result.DebugInformationText();
+        });
         return sent;
     }
 };

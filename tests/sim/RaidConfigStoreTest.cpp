@@ -285,7 +285,8 @@ TEST_F(RaidConfigStoreTest, MalformedRequestsAreViolations) {
         {"Index1 of the controller", patched(8, 3), "GET_SET_RAID_PARAMS.Index1 is 3", "raid.get.group1"},
         {"Index2 of the controller", patched(12, 1), "GET_SET_RAID_PARAMS.Index2 is 1", "raid.get.group1"},
         {"Index2 of a volume", volumeWithIndex2, "GET_SET_RAID_PARAMS.Index2 is 1", "raid.get.group2"},
-        {"Index1 of the new volume", newVolumeWithIndex1, "GET_SET_RAID_PARAMS.Index1 is 1", "raid.set.group4"},
+        {"Index1 of the new volume", newVolumeWithIndex1, "GET_SET_RAID_PARAMS.Index1 is 1",
+         "raid.set.group4"},
         {"data beyond the buffer", tooSmall, "input size is 200", "raid.get.group1"},
         {"input without parameters", shortInput, "input size is 40", Sim::RaidConfigKinds::MALFORMED},
         {"set without data", setWithoutData, "a set request without data", "raid.set.field74"},
@@ -471,6 +472,90 @@ TEST_F(RaidConfigStoreTest, ScriptedOutcomesAndTriggersNotPlayedYet) {
     EXPECT_EQ(done.Word(47), 0u);
     EXPECT_EQ(done.Word(4), 27u);
     EXPECT_EQ(read(2, 0).Word(22), 2u);
+}
+
+// Another program's change holds the counters up without a trigger of ours.
+TEST_F(RaidConfigStoreTest, ForeignChangeRaisesTheCountersByThemselves) {
+    namespace C = G::Controller;
+    store().ControllerWords()[C::ERROR_NUM] = 29;
+    write(3, 2, 209, Sim::RaidDiskAction::SPARE);
+    store().StartForeignChange(2, 1, 2);
+    EXPECT_THROW(store().StartForeignChange(1, 0, 1), std::invalid_argument);
+    for (unsigned n = 0; n < 2; ++n) {
+        Reply pending = read(1);
+        EXPECT_EQ(pending.Word(C::DISK_ACTIONS_PENDING), 2u);
+        EXPECT_EQ(pending.Word(C::VOLUME_ACTIONS_PENDING), 1u);
+    }
+    Reply done = read(1);
+    EXPECT_EQ(done.Word(C::DISK_ACTIONS_PENDING), 0u);
+    EXPECT_EQ(done.Word(C::VOLUME_ACTIONS_PENDING), 0u);
+    EXPECT_EQ(done.Word(C::ERROR_NUM), 29u);
+    // Our staging is not the other program's change.
+    EXPECT_EQ(read(3, 2).Word(G::Disk::STAGED_ACTION), Sim::RaidDiskAction::SPARE);
+    EXPECT_TRUE(store().Triggers().empty());
+    EXPECT_TRUE(store().Outcomes().empty());
+    EXPECT_THROW(store().StartForeignChange(0, 0, 1), std::invalid_argument);
+    EXPECT_THROW(store().StartForeignChange(1, 0, 0), std::invalid_argument);
+}
+
+// A trigger sent while a change is pending is refused, and the refusal is not
+// overwritten when the earlier change lands; each outcome is kept.
+TEST_F(RaidConfigStoreTest, TriggerWhilePendingKeepsBothOutcomesApart) {
+    namespace C = G::Controller;
+    using Outcome = Sim::RaidConfigStore::TriggerOutcome;
+    write(3, 2, 209, Sim::RaidDiskAction::CLAIM);
+    store().SetPendingReads(2);
+    write(1, 0, 74, Sim::RaidTrigger::DISK_ACTIONS);
+    write(2, 0, 141, Sim::RaidVolumeAction::NORMAL);
+    write(1, 0, 74, Sim::RaidTrigger::VOLUME_ACTIONS);
+    EXPECT_EQ(read(1).Word(C::ERROR_NUM), Sim::RaidCfgStatus::DISK_ACTIONS_IN_PROGRESS);
+    Reply landed = read(1);
+    EXPECT_EQ(landed.Word(C::DISK_ACTIONS_PENDING), 1u); // the read that ends the change
+    EXPECT_FALSE(store().ChangePending());
+    EXPECT_EQ(read(1).Word(C::ERROR_NUM), Sim::RaidCfgStatus::DISK_ACTIONS_IN_PROGRESS);
+    EXPECT_EQ(read(3, 2).Word(G::Disk::USAGE), Sim::RaidDiskUsage::AVAILABLE);
+    // The refused change was not made: its staging waits for a trigger of its own.
+    EXPECT_EQ(read(2, 0).Word(G::Volume::STAGED_ACTION), Sim::RaidVolumeAction::NORMAL);
+    EXPECT_EQ(store().Outcomes(),
+              (std::vector<Outcome>{
+                  {Sim::RaidTrigger::VOLUME_ACTIONS, Sim::RaidCfgStatus::DISK_ACTIONS_IN_PROGRESS, true},
+                  {Sim::RaidTrigger::DISK_ACTIONS, Sim::RaidCfgStatus::NONE, false},
+              }));
+
+    // Once ErrorNum is cleared, a landing change writes its outcome again.
+    store().SetPendingReads(1);
+    store().ScriptErrorNum(31);
+    write(1, 0, 74, Sim::RaidTrigger::VOLUME_ACTIONS);
+    write(1, 0, 74, Sim::RaidTrigger::DISK_ACTIONS);
+    EXPECT_EQ(store().Outcomes().back(), (Outcome{Sim::RaidTrigger::DISK_ACTIONS,
+                                                  Sim::RaidCfgStatus::VOLUME_ACTIONS_IN_PROGRESS, true}));
+    EXPECT_EQ(write(1, 0, 69, 0).status, 0u);
+    EXPECT_EQ(read(1).Word(C::ERROR_NUM), 0u);
+    EXPECT_EQ(read(1).Word(C::ERROR_NUM), 31u);
+
+    // A change of another program refuses a trigger as well.
+    store().StartForeignChange(0, 1, 1);
+    write(1, 0, 74, Sim::RaidTrigger::DISK_ACTIONS);
+    EXPECT_EQ(read(1).Word(C::ERROR_NUM), Sim::RaidCfgStatus::VOLUME_ACTIONS_IN_PROGRESS);
+    EXPECT_EQ(read(2, 0).Word(G::Volume::STAGED_ACTION), Sim::RaidVolumeAction::NORMAL);
+}
+
+// Only the disk and volume actions triggers are carried out so far; the None
+// trigger starts no change.
+TEST_F(RaidConfigStoreTest, TriggerCodesOtherThanTheActions) {
+    namespace C = G::Controller;
+    store().SetPendingReads(3);
+    write(1, 0, 74, Sim::RaidTrigger::NONE);
+    EXPECT_FALSE(store().ChangePending());
+    EXPECT_EQ(read(1).Word(C::VOLUME_ACTIONS_PENDING), 0u);
+    store().SetPendingReads(0);
+    for (std::uint32_t code : {Sim::RaidTrigger::RESET_CONFIGURATION, Sim::RaidTrigger::PARSE_CREATION,
+                               Sim::RaidTrigger::CREATE_VOLUME, Sim::RaidTrigger::MIGRATE_VOLUME, 11u}) {
+        SCOPED_TRACE(code);
+        write(1, 0, 74, code);
+        EXPECT_EQ(read(1).Word(C::ERROR_NUM), Sim::RaidCfgStatus::NOT_IMPLEMENTED);
+    }
+    EXPECT_EQ(store().VolumeCount(), 1u);
 }
 
 TEST_F(RaidConfigStoreTest, BoundsAreKeptByBuildingAndWriting) {
