@@ -4,10 +4,12 @@
 // then the controllers the management middleware finds, with their drives and
 // the drives' current SCSI addresses; then the storage model: each controller
 // with its handle, ports, disks, arrays and volumes; then the session that a
-// population builds.
+// population builds; and last, through the C API alone, every controller, RAID
+// info with its RAID levels, port and phy with their handles.
 //
 //   axodata-demo [workstation | server | empty | crowded | large]     (server by default)
 
+#include "KraPrinter.h"
 #include "ModelPrinter.h"
 #include "SessionPrinter.h"
 #include "TransactionDemo.h"
@@ -165,6 +167,7 @@ int main(int argc, char** argv) {
     printMiddleware();
     PrintModel();
     PrintSession();
+    bool reported = PrintThroughCApi();
     DemonstrateMarkAsSpare();
     if (!machine.Violations().empty()) {
         std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());
@@ -173,5 +176,5 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
-    return 0;
+    return reported ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "Presets.h"
 
+#include "NvmeRaidDriver.h"
+
 #include <cstdio>
 
 namespace Sim::Presets {
@@ -16,7 +18,21 @@ VersionRecord version15() {
     record.totalDisks = 6;
     record.volumesPerArray = 2;
     record.volumesPerController = 4;
+    record.value18 = 0x007E;    // strip sizes 4 kB to 128 kB
     record.features1 = 1u << 29 | 1u << 26;
+    record.features2 = 1u << 3;  // coercion
+    // Unlock, locate LED, ROHI, read patrol and disk removal.
+    record.features3 = 1u << 0 | 1u << 1 | 1u << 5 | 1u << 6 | 1u << 11;
+    return record;
+}
+
+// The option ROM of the server's SATA controller: more disks in all than in one
+// array, and strip sizes up to 64 kB.
+VersionRecord serverOptionRom() {
+    VersionRecord record = version15();
+    record.totalDisks = 8;
+    record.value18 = 0x003E;
+    record.features1 |= 1u << 25;
     return record;
 }
 
@@ -108,12 +124,19 @@ MixedServer BuildMixedServer(SimMachine& machine) {
     spanning.prebootDriverType = 2;
     addDrive(spanning, 0, "QN2000S0101", "Quarn NVMe QN2000", 3907029168);
     addDrive(spanning, 1, "QN2000S0102", "Quarn NVMe QN2000", 3907029168);
-    built.spanning = builder.AddDictionaryController(dictionaryController("\\Device\\RaidPort2", 0x5C24, 2051),
-                                                     spanning,
+    SimController spanningModel = dictionaryController("\\Device\\RaidPort2", 0x5C24, 2051);
+    // A spanning driver names its RAID levels in feature word 1: Raid0, Raid1 and Raid5.
+    spanningModel.driverVersion.features1 |= 0x13;
+    built.spanning = builder.AddDictionaryController(spanningModel, spanning,
                                                      nodeOf("rvVYREP", "Quarn(R) Spanning Virtual RAID Controller"));
+    // The second spanning drive is linked at PCIe generation 4, two lanes wide.
+    built.spanning.device->Handler<NvmeRaidDriver>()->SetLink(1, {4, 2});
 
     SimController sata = SataWorkstationController();
     sata.objectName = "\\Device\\RaidPort0";
+    sata.optionRomVersion = serverOptionRom();
+    // The disk bay of port 4 is external and hot-pluggable (PxCMD ESP and HPCP).
+    sata.ports[4].capabilities |= 1u << 21 | 1u << 18;
     sata.SetPciIdentity(QUARN_VENDOR, 0x5A2C, QUARN_VENDOR, 0x0002, 0x03, 0x010400);
     for (SataPort& port : sata.ports) {
         if (port.disk) {
@@ -130,6 +153,7 @@ MixedServer BuildMixedServer(SimMachine& machine) {
     mirror.name = SERVER_MIRROR_VOLUME;
     mirror.array = sataRaid.AddArray(mirrorArray);
     mirror.raidLevel = 1;
+    mirror.numDomains = 2;
     mirror.sizeMB = 400000;
     mirror.stripKB = 64;
     mirror.systemVolume = true;
@@ -178,7 +202,9 @@ LargeMachine BuildLargeMachine(SimMachine& machine) {
     MachineBuilder builder(machine);
     LargeMachine built;
     // Four arrays of four disks per controller, each with one volume.
-    static const std::uint32_t levels[] = {0, 1, 5, 10};
+    // Driver level codes with their domain or mirror counts: RAID 0, 10, 5 and 10.
+    static const std::uint32_t levels[] = {0, 1, 5, 1};
+    static const std::uint32_t domains[] = {1, 2, 1, 2};
     for (unsigned index = 0; index < LARGE_SATA_CONTROLLERS; ++index) {
         SimController controller;
         controller.objectName = "\\Device\\RaidPort" + std::to_string(index);
@@ -206,6 +232,7 @@ LargeMachine BuildLargeMachine(SimMachine& machine) {
             volume.name = "Vol_" + std::to_string(index) + "_" + std::to_string(array);
             volume.array = sata.raidConfig->AddArray(members);
             volume.raidLevel = levels[array];
+            volume.numDomains = domains[array];
             volume.sizeMB = 100000;
             sata.raidConfig->AddVolume(volume);
         }

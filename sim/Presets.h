@@ -40,7 +40,7 @@ constexpr unsigned CROWDED_CONTROLLERS = 53;
 std::vector<BuiltController> BuildCrowdedMachine(SimMachine& machine);
 
 // A machine for benchmarks: SATA RAID controllers of 16 disks each (four arrays
-// of four disks, one volume each: RAID 0, 1, 5 and 10) and an NVMe RAID
+// of four disks, one volume each: RAID 0, 10, 5 and 10) and an NVMe RAID
 // controller of 32 disks (four arrays of eight, one volume each). Reading all of
 // it sends thousands of requests.
 constexpr unsigned LARGE_SATA_CONTROLLERS = 24;

@@ -468,3 +468,25 @@ HRESULT SimMachine::CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD
 }
 
 } // namespace Sim
+
+namespace Sim {
+
+void SimMachine::SetSystemMetric(int index, int value) {
+    std::lock_guard<std::mutex> guard(lock_);
+    systemMetrics_[index] = value;
+}
+
+unsigned SimMachine::SystemMetricReads(int index) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = systemMetricReads_.find(index);
+    return found == systemMetricReads_.end() ? 0 : found->second;
+}
+
+int SimMachine::GetSystemMetrics(int index) {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++systemMetricReads_[index];
+    auto found = systemMetrics_.find(index);
+    return found == systemMetrics_.end() ? 0 : found->second;
+}
+
+} // namespace Sim

@@ -109,6 +109,11 @@ public:
     const SimRegistry& Registry() const { return registry_; }
     SimWmi& Wmi() { return wmi_; }
     const SimWmi& Wmi() const { return wmi_; }
+    // System metrics by index; one never set reads as 0, as Windows answers an
+    // index it does not know.
+    void SetSystemMetric(int index, int value);
+    // How often the metric was asked for.
+    unsigned SystemMetricReads(int index) const;
 
     // Machine
     HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
@@ -139,6 +144,7 @@ public:
     HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService, OLECHAR* principalName,
                               DWORD authnLevel, DWORD impLevel, RPC_AUTH_IDENTITY_HANDLE authInfo,
                               DWORD capabilities) override;
+    int GetSystemMetrics(int index) override;
 
 private:
     struct OpenDevice {
@@ -178,6 +184,8 @@ private:
     std::vector<std::string> violations_;
     SimRegistry registry_;
     SimWmi wmi_;
+    std::map<int, int> systemMetrics_;
+    std::map<int, unsigned> systemMetricReads_;
 };
 
 // Installs a simulated machine for the life of the object.

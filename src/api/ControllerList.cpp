@@ -21,3 +21,29 @@ const ControllerListEntry ControllerList[ControllerListSize] = {
     {0x5C26, "Quarn(R) Spanning Virtual RAID Controller (Server)", ControllerListKindSpanning},
     {0, "", 0},
 };
+
+namespace {
+
+const ControllerListEntry* entryOf(std::uint32_t deviceId) {
+    for (const ControllerListEntry& entry : ControllerList) {
+        if (entry.deviceId == 0) {
+            break;
+        }
+        if (entry.deviceId == deviceId) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const char* ControllerListNameOf(std::uint32_t deviceId) {
+    const ControllerListEntry* entry = entryOf(deviceId);
+    return entry != nullptr ? entry->name : "Unknown Controller";
+}
+
+bool IsSecondarySataController(std::uint32_t deviceId) {
+    const ControllerListEntry* entry = entryOf(deviceId);
+    return entry != nullptr && entry->kind == ControllerListKindSecondarySata;
+}

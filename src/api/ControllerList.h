@@ -20,3 +20,12 @@ struct ControllerListEntry {
 constexpr int ControllerListSize = 18;
 
 extern const ControllerListEntry ControllerList[ControllerListSize];
+
+// The display name of a listed device identifier, "Unknown Controller" for one
+// that is not listed.
+const char* ControllerListNameOf(std::uint32_t deviceId);
+// The identifier is listed as a secondary SATA RAID controller.
+bool IsSecondarySataController(std::uint32_t deviceId);
+// The name every spanning controller is reported under: its domains have no
+// PCI identity of their own.
+inline constexpr char SPANNING_CONTROLLER_NAME[] = "Quarn(R) Spanning Virtual RAID Domain";

@@ -55,6 +55,10 @@ public:
     virtual HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService,
                                       OLECHAR* principalName, DWORD authnLevel, DWORD impLevel,
                                       RPC_AUTH_IDENTITY_HANDLE authInfo, DWORD capabilities);
+
+    // With the contract of the Win32 function of the same name. By default every
+    // metric reads as 0 (SystemMetrics.cpp).
+    virtual int GetSystemMetrics(int index);
 };
 
 // A machine without devices: every open fails with ERROR_FILE_NOT_FOUND.

@@ -39,6 +39,9 @@ public:
     HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService, OLECHAR* principalName,
                               DWORD authnLevel, DWORD impLevel, RPC_AUTH_IDENTITY_HANDLE authInfo,
                               DWORD capabilities) override;
+
+    // OperatingSystemMetricsWin32.cpp
+    int GetSystemMetrics(int index) override;
 };
 
 } // namespace Platform

@@ -1,0 +1,9 @@
+#include "OperatingSystemMachine.h"
+
+#include <windows.h>
+
+namespace Platform {
+
+int OperatingSystemMachine::GetSystemMetrics(int index) { return ::GetSystemMetrics(index); }
+
+} // namespace Platform
