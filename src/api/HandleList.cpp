@@ -15,8 +15,19 @@ bool RejectsNullList(const DWORD* handleList, const DWORD* handleCount, CConsoli
     return false;
 }
 
+std::size_t PortsAndDisksBound(const Controller& controller, const EntryList&) {
+    return controller.GetPorts().size() + controller.GetDisks().size();
+}
+
+std::size_t EntryCountBound(const Controller&, const EntryList& entries) { return entries.size(); }
+
 CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD* handleCount, const Texts& texts,
                                      const std::function<std::vector<DWORD>(const Controller&)>& entriesOf) {
+    return FillPerController(session, handleList, handleCount, texts, entriesOf, &PortsAndDisksBound);
+}
+
+CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD* handleCount, const Texts& texts,
+                                     const std::function<EntryList(const Controller&)>& entriesOf, Bound boundOf) {
     CConsolidatedError error;
     if (RejectsNullList(handleList, handleCount, error)) {
         return error;
@@ -32,7 +43,7 @@ CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD*
     for (const std::unique_ptr<Controller>& controller : session->GetControllers()) {
         std::vector<DWORD> entries = entriesOf(*controller);
         needed += entries.size();
-        if (controller->GetPorts().size() + controller->GetDisks().size() > capacity) {
+        if (boundOf(*controller, entries) > capacity) {
             failure.emplace(KraErrors::Make(CConsolidatedError::ZUL_ERROR_BUFFER_TOO_SMALL, texts.controllerLarge));
             continue;
         }

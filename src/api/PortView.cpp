@@ -1,23 +1,19 @@
 #include "PortView.h"
 
 #include "ApiHandles.h"
+#include "IdentifyView.h"
 
 #include "model/AhciDisk.h"
 #include "model/AhciPort.h"
 #include "model/NvmeDisk.h"
-#include "platform/ByteOrder.h"
 
 namespace PortView {
 
 namespace {
 
-constexpr std::uint16_t IDENTIFY_PACKET_DEVICE = 0x8000;
 constexpr DWORD STATE_FLAG_LISTED = 0x10;
 
-bool isPacketDevice(const AhciDisk& disk) {
-    CIoctlMpIdentify* identify = disk.GetIdentify();
-    return Readable(identify) && (Platform::ReadLe16(identify->GetIdentifyData()) & IDENTIFY_PACKET_DEVICE) != 0;
-}
+bool isPacketDevice(const AhciDisk& disk) { return IdentifyView(disk).IsPacketDevice(); }
 
 // The object is of the class that goes with the controller's kind.
 template <typename Sata, typename Nvme, typename Spanning, typename Object>

@@ -19,6 +19,7 @@ public:
         JournalingDriveSerial = 39, // words 39-43, 20 bytes
         VerifyErrors = 47,
         VerifyBadBlocks = 48,
+        MasterMemberIndex = 49, // the index of the array member that is the master disk
     };
 
     CIoctlRaidDeviceCfg(HANDLE device, DWORD volumeOrdinal);
@@ -40,6 +41,7 @@ public:
     DWORD GetRwhModeCode() { return word(RwhModeCode); }
     DWORD GetVerifyErrors() { return word(VerifyErrors); }
     DWORD GetVerifyBadBlocks() { return word(VerifyBadBlocks); }
+    DWORD GetMasterMemberIndex() { return word(MasterMemberIndex); }
 
 protected:
     void _realVerify(CConsolidatedError& error) override;

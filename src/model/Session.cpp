@@ -96,7 +96,26 @@ std::unique_ptr<Controller> makeController(ControllerKind kind) {
 
 } // namespace
 
-Session::~Session() { deleteControllers(); }
+Session::Session() {
+    lists_.push_back(std::make_unique<ControllerList>());
+    current_.store(lists_.back().get(), std::memory_order_release);
+}
+
+Session::~Session() {
+    deleteControllers();
+    // The lists that were replaced, oldest first.
+    lists_.clear();
+}
+
+void Session::ReplaceContents(Session& fresh) {
+    std::lock_guard<std::mutex> guard(replaceLock_);
+    auto taken = std::make_unique<ControllerList>(std::move(fresh.controllers()));
+    fresh.controllers().clear();
+    twoSataControllers = fresh.twoSataControllers.load();
+    nvmeOrSpanningAdded = fresh.nvmeOrSpanningAdded.load();
+    current_.store(taken.get(), std::memory_order_release);
+    lists_.push_back(std::move(taken));
+}
 
 CConsolidatedError Session::Populate() {
     std::lock_guard<std::mutex> population(Model::PopulationMutex());
@@ -193,7 +212,7 @@ int Session::PopulateController(ControllerKind kind, DeviceLocatorEntry* entry, 
     controller->SetIndex(index);
     error = controller->Populate(entry, index);
     if (Error::IsSuccessful(error)) {
-        controllers.push_back(std::move(controller));
+        controllers().push_back(std::move(controller));
         return 1;
     }
     error.AddDebugInformation("Adding controller failed in Session::PopulateController");
@@ -218,7 +237,7 @@ std::pair<std::uint16_t, ZUL::Controller*> Session::takeControllerOfType(Ordinal
 
 CConsolidatedError Session::forEachController() {
     Error error;
-    for (const std::unique_ptr<Controller>& controller : controllers) {
+    for (const std::unique_ptr<Controller>& controller : controllers()) {
         error = controller->CheckConfiguration();
         if (Error::IsError(error)) {
             break;
@@ -228,11 +247,12 @@ CConsolidatedError Session::forEachController() {
 }
 
 void Session::deleteControllers() {
-    for (std::unique_ptr<Controller>& controller : controllers) {
+    ControllerList& list = controllers();
+    for (std::unique_ptr<Controller>& controller : list) {
         controller.reset();
     }
-    controllers.clear();
-    controllers.shrink_to_fit();
+    list.clear();
+    list.shrink_to_fit();
 }
 
 namespace {
@@ -253,13 +273,13 @@ Object* findByHandle(const Session::ControllerList& controllers, DWORD handle, L
 } // namespace
 
 Disk* Session::GetDiskByHandle(DWORD handle) const {
-    return findByHandle<Disk>(controllers, handle, &Controller::GetDisks);
+    return findByHandle<Disk>(GetControllers(), handle, &Controller::GetDisks);
 }
 
 RaidVolume* Session::GetVolumeByHandle(DWORD handle) const {
-    return findByHandle<RaidVolume>(controllers, handle, &Controller::GetVolumes);
+    return findByHandle<RaidVolume>(GetControllers(), handle, &Controller::GetVolumes);
 }
 
 RaidArray* Session::GetArrayByHandle(DWORD handle) const {
-    return findByHandle<RaidArray>(controllers, handle, &Controller::GetArrays);
+    return findByHandle<RaidArray>(GetControllers(), handle, &Controller::GetArrays);
 }

@@ -9,9 +9,11 @@
 #include "errors/CConsolidatedError.h"
 #include "locator/DeviceLocatorTable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -36,7 +38,7 @@ public:
     static constexpr std::uint16_t MIDDLEWARE_MINOR = 5;
 
     // Empty, both flags clear.
-    Session() = default;
+    Session();
     // Destroys the controllers (deleteControllers).
     ~Session();
     Session(const Session&) = delete;
@@ -71,11 +73,17 @@ public:
     RaidVolume* GetVolumeByHandle(DWORD handle) const;
     RaidArray* GetArrayByHandle(DWORD handle) const;
 
-    const ControllerList& GetControllers() const { return controllers; }
+    const ControllerList& GetControllers() const { return *current_.load(std::memory_order_acquire); }
     // Set by a population in which exactly two SATA entries ended in success.
     bool HasTwoSataControllers() const { return twoSataControllers != 0; }
     // Set once an NVMe or spanning entry has been handled.
     bool HasNvmeOrSpanning() const { return nvmeOrSpanningAdded != 0; }
+
+    // Takes the controllers and both flags of fresh, a session populated anew,
+    // in place of its own; fresh is left empty. Calls walking this session
+    // meanwhile go on with the controllers they started with: every list that
+    // is replaced stays, unchanged, until the session is destroyed.
+    void ReplaceContents(Session& fresh);
 
 private:
     // Visits the entries from first in table order. With ordinals (middleware
@@ -83,7 +91,13 @@ private:
     // is the entry's position.
     void walkEntries(int first, OrdinalMap* ordinals, CConsolidatedError& error, int& sataCount);
 
-    ControllerList controllers;
-    std::uint8_t twoSataControllers = 0;
-    std::uint8_t nvmeOrSpanningAdded = 0;
+    // The list that populations fill and readers see.
+    ControllerList& controllers() { return *current_.load(std::memory_order_acquire); }
+
+    // Every list the session has had, the current one last.
+    std::vector<std::unique_ptr<ControllerList>> lists_;
+    std::atomic<ControllerList*> current_;
+    std::mutex replaceLock_;
+    std::atomic<std::uint8_t> twoSataControllers{0};
+    std::atomic<std::uint8_t> nvmeOrSpanningAdded{0};
 };

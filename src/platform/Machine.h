@@ -59,6 +59,15 @@ public:
     // With the contract of the Win32 function of the same name. By default every
     // metric reads as 0 (SystemMetrics.cpp).
     virtual int GetSystemMetrics(int index);
+
+    // Device interfaces, with the contracts of the setup-device functions of the
+    // same names. By default there is no interface (DiskInterfaces.cpp).
+    virtual HDEVINFO SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enumerator, HWND parent, DWORD flags);
+    virtual BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* device, const GUID* interfaceClass,
+                                             DWORD index, SP_DEVICE_INTERFACE_DATA* interfaceData);
+    virtual BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData,
+                                                  SP_DEVICE_INTERFACE_DETAIL_DATA_A* detail, DWORD size,
+                                                  PDWORD requiredSize, SP_DEVINFO_DATA* device);
 };
 
 // A machine without devices: every open fails with ERROR_FILE_NOT_FOUND.

@@ -21,6 +21,12 @@ public:
     BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key, DEVPROPTYPE* type,
                                    PBYTE buffer, DWORD size, PDWORD requiredSize, DWORD flags) override;
     BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) override;
+    HDEVINFO SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enumerator, HWND parent, DWORD flags) override;
+    BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* device, const GUID* interfaceClass, DWORD index,
+                                     SP_DEVICE_INTERFACE_DATA* interfaceData) override;
+    BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData,
+                                          SP_DEVICE_INTERFACE_DETAIL_DATA_A* detail, DWORD size, PDWORD requiredSize,
+                                          SP_DEVINFO_DATA* device) override;
 
     // OperatingSystemRegistryWin32.cpp
     LSTATUS RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) override;

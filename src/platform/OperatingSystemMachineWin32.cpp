@@ -42,6 +42,23 @@ BOOL OperatingSystemMachine::SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_
 
 BOOL OperatingSystemMachine::SetupDiDestroyDeviceInfoList(HDEVINFO set) { return ::SetupDiDestroyDeviceInfoList(set); }
 
+HDEVINFO OperatingSystemMachine::SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enumerator, HWND parent,
+                                                      DWORD flags) {
+    return ::SetupDiGetClassDevsA(interfaceClass, enumerator, parent, flags);
+}
+
+BOOL OperatingSystemMachine::SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* device,
+                                                         const GUID* interfaceClass, DWORD index,
+                                                         SP_DEVICE_INTERFACE_DATA* interfaceData) {
+    return ::SetupDiEnumDeviceInterfaces(set, device, interfaceClass, index, interfaceData);
+}
+
+BOOL OperatingSystemMachine::SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData,
+                                                              SP_DEVICE_INTERFACE_DETAIL_DATA_A* detail, DWORD size,
+                                                              PDWORD requiredSize, SP_DEVINFO_DATA* device) {
+    return ::SetupDiGetDeviceInterfaceDetailA(set, interfaceData, detail, size, requiredSize, device);
+}
+
 Machine& DefaultMachine() {
     static OperatingSystemMachine machine;
     return machine;

@@ -125,6 +125,19 @@ struct SP_DEVINFO_DATA {
 };
 using PSP_DEVINFO_DATA = SP_DEVINFO_DATA*;
 
+struct SP_DEVICE_INTERFACE_DATA {
+    DWORD cbSize;
+    GUID InterfaceClassGuid;
+    DWORD Flags;
+    ULONG_PTR Reserved;
+};
+
+// Variable length: DevicePath runs on past the structure.
+struct SP_DEVICE_INTERFACE_DETAIL_DATA_A {
+    DWORD cbSize;
+    CHAR DevicePath[1];
+};
+
 constexpr DWORD DIGCF_DEFAULT = 0x00000001u;
 constexpr DWORD DIGCF_PRESENT = 0x00000002u;
 constexpr DWORD DIGCF_ALLCLASSES = 0x00000004u;
