@@ -4,10 +4,10 @@
 #pragma once
 
 #include "errors/KraError.h"
+#include "platform/Win32Types.h"
 
 #include "api/KraRaidInfo.h"
 
-#include <cstdint>
 #include <functional>
 
 struct _KRA_SystemInfo;
@@ -22,15 +22,15 @@ struct _KRA_VolumeInfo;
 namespace AxoData {
 
 // (session id, handle list, in/out count)
-using KraHandleListFunction = std::function<_KRA_Error(std::uint32_t, std::uint32_t*, std::uint32_t*)>;
+using KraHandleListFunction = std::function<_KRA_Error(DWORD, DWORD*, DWORD*)>;
 // (session id, handle, record)
-template <typename Record> using KraInfoFunction = std::function<_KRA_Error(std::uint32_t, std::uint32_t, Record*)>;
+template <typename Record> using KraInfoFunction = std::function<_KRA_Error(DWORD, DWORD, Record*)>;
 
 struct KraFunctions {
     std::function<_KRA_Error()> initialize;
     std::function<_KRA_Error()> finalize;
-    std::function<_KRA_Error(std::uint32_t*)> sessionOpen;
-    std::function<_KRA_Error(std::uint32_t)> sessionClose;
+    std::function<_KRA_Error(DWORD*)> sessionOpen;
+    std::function<_KRA_Error(DWORD)> sessionClose;
     std::function<_KRA_Error(_KRA_SystemInfo*)> getSystemInfo;
     std::function<_KRA_Error(_KRA_StorageFilterInfo*)> getStorageFilterInfo;
     KraHandleListFunction getControllerHandles;
@@ -46,7 +46,7 @@ struct KraFunctions {
     KraHandleListFunction getRaidInfoHandles;
     KraInfoFunction<_KRA_RaidInfo> getRaidInfo;
     // (session id, RAID-info handle, level, record)
-    std::function<_KRA_Error(std::uint32_t, std::uint32_t, _KRA_RaidLevel, _KRA_RaidLevelInfo*)> getRaidLevelInfo;
+    std::function<_KRA_Error(DWORD, DWORD, _KRA_RaidLevel, _KRA_RaidLevelInfo*)> getRaidLevelInfo;
     KraHandleListFunction getVolumeHandles;
     KraInfoFunction<_KRA_VolumeInfo> getVolumeInfo;
 };

@@ -176,9 +176,9 @@ template <typename Body> bool guardStep(const char* step, ErrorList& errors, Bod
 // a list of the size it wrote back, so a large machine loses no kind.
 class HandleList {
 public:
-    bool Read(const KraHandleListFunction& list, std::uint32_t sessionId, const KindNames& kind, ErrorList& errors) {
+    bool Read(const KraHandleListFunction& list, DWORD sessionId, const KindNames& kind, ErrorList& errors) {
         auto texts = [&kind] { return handleListTexts(kind); };
-        std::uint32_t count = PictureLoader::HandleListCapacity;
+        DWORD count = PictureLoader::HandleListCapacity;
         _KRA_Error record{};
         KraErrorTexts release(record);
         KraCallFailure failure =
@@ -187,13 +187,13 @@ public:
             return Succeeded(failure, errors);
         }
         if (record.errorType == 0) {
-            handles = std::span<const std::uint32_t>(fixed).first(std::min<std::size_t>(count, fixed.size()));
+            handles = std::span<const DWORD>(fixed).first(std::min<std::size_t>(count, fixed.size()));
             return true;
         }
         if (count <= fixed.size() || count > PictureLoader::HandleListLimit) {
             return Succeeded(RecordFailure(record, texts()), errors);
         }
-        const std::uint32_t needed = count;
+        const DWORD needed = count;
         failure = GuardedKraCall(
             [&] {
                 larger.assign(needed, 0);
@@ -204,16 +204,16 @@ public:
         if (!Succeeded(failure, errors)) {
             return false;
         }
-        handles = std::span<const std::uint32_t>(larger).first(std::min<std::size_t>(count, larger.size()));
+        handles = std::span<const DWORD>(larger).first(std::min<std::size_t>(count, larger.size()));
         return true;
     }
 
-    std::span<const std::uint32_t> Handles() const { return handles; }
+    std::span<const DWORD> Handles() const { return handles; }
 
 private:
-    std::array<std::uint32_t, PictureLoader::HandleListCapacity> fixed{};
-    std::vector<std::uint32_t> larger;
-    std::span<const std::uint32_t> handles;
+    std::array<DWORD, PictureLoader::HandleListCapacity> fixed{};
+    std::vector<DWORD> larger;
+    std::span<const DWORD> handles;
 };
 
 // A getter of one kind: the handle list, then each handle's record, converted
@@ -227,7 +227,7 @@ void getKind(const KindNames& kind, const KraHandleListFunction& list, const Kra
         if (!handles.Read(list, sessionId, kind, errors)) {
             return false;
         }
-        for (std::uint32_t handle : handles.Handles()) {
+        for (DWORD handle : handles.Handles()) {
             Record record{};
             KraCallFailure failure = GuardedKraCall([&] { return info(sessionId, handle, &record); },
                                                     [&] { return recordTexts(kind, handle); });
@@ -262,7 +262,7 @@ bool PictureLoader::loadPicture(ResultDictionary& result, const Call& call) {
     if (call.withSystemInfo) {
         GetSystemInfo(result, *errors);
     }
-    std::uint32_t sessionId = 0;
+    DWORD sessionId = 0;
     if (openSession(sessionId, call, *errors)) {
         GetControllerInfo(sessionId, result, *errors);
         GetArrayInfo(sessionId, result, *errors);
@@ -284,7 +284,7 @@ bool PictureLoader::loadPicture(ResultDictionary& result, const Call& call) {
 }
 
 // The open is judged by its status, not by the error type.
-bool PictureLoader::openSession(std::uint32_t& sessionId, const Call& call, ErrorList& errors) {
+bool PictureLoader::openSession(DWORD& sessionId, const Call& call, ErrorList& errors) {
     return guardStep("KraSessionOpen", errors, [&] {
         _KRA_Error record{};
         KraErrorTexts release(record);

@@ -49,7 +49,7 @@ public:
 
 private:
     bool loadPicture(ResultDictionary& result, const Call& call);
-    bool openSession(std::uint32_t& sessionId, const Call& call, ErrorList& errors);
+    bool openSession(DWORD& sessionId, const Call& call, ErrorList& errors);
 
     const KraFunctions& kra;
 };

@@ -56,7 +56,7 @@ public:
     ScriptedKra() {
         kra.initialize = [this] { return answer("KraInitialize", AnyHandle); };
         kra.finalize = [this] { return answer("KraFinalize", AnyHandle); };
-        kra.sessionOpen = [this](std::uint32_t* id) {
+        kra.sessionOpen = [this](DWORD* id) {
             *id = 0;
             _KRA_Error record = answer("KraSessionOpen", AnyHandle);
             if (record.status == ZUL_STATUS_SUCCESS) {
@@ -64,7 +64,7 @@ public:
             }
             return record;
         };
-        kra.sessionClose = [this](std::uint32_t id) {
+        kra.sessionClose = [this](DWORD id) {
             closedSessions.push_back(id);
             return answer("KraSessionClose", AnyHandle);
         };
@@ -96,7 +96,7 @@ public:
         kra.getVolumeHandles = list("KraGetVolumeHandles", volumes);
         kra.getVolumeInfo =
             info<_KRA_VolumeInfo>("KraGetVolumeInfo", [](_KRA_VolumeInfo& r, std::uint32_t h) { r.volumeHandle = h; });
-        kra.getRaidLevelInfo = [this](std::uint32_t session, std::uint32_t handle, _KRA_RaidLevel level,
+        kra.getRaidLevelInfo = [this](DWORD session, DWORD handle, _KRA_RaidLevel level,
                                       _KRA_RaidLevelInfo* record) {
             checkSession(session);
             askedLevels.push_back(level);
@@ -167,14 +167,14 @@ private:
         return _KRA_Error{};
     }
 
-    void checkSession(std::uint32_t session) {
+    void checkSession(DWORD session) {
         if (session != sessionId) {
             throw std::logic_error("a query without the session of the load");
         }
     }
 
     KraHandleListFunction list(const std::string& function, const std::vector<std::uint32_t>& handles) {
-        return [this, function, &handles](std::uint32_t session, std::uint32_t* list, std::uint32_t* count) {
+        return [this, function, &handles](DWORD session, DWORD* list, DWORD* count) {
             checkSession(session);
             listCapacities.push_back(*count);
             _KRA_Error record = answer(function, AnyHandle);
@@ -195,7 +195,7 @@ private:
     }
 
     template <typename Record, typename Fill> KraInfoFunction<Record> info(const std::string& function, Fill fill) {
-        return [this, function, fill](std::uint32_t session, std::uint32_t handle, Record* record) {
+        return [this, function, fill](DWORD session, DWORD handle, Record* record) {
             checkSession(session);
             for (const char* byte = reinterpret_cast<const char*>(record);
                  byte != reinterpret_cast<const char*>(record + 1); ++byte) {
