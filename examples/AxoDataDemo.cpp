@@ -4,8 +4,9 @@
 // then the controllers the management middleware finds, with their drives and
 // the drives' current SCSI addresses; then the storage model: each controller
 // with its handle, ports, disks, arrays and volumes; then the session that a
-// population builds; and last, through the C API alone, every controller, RAID
-// info with its RAID levels, port and phy with their handles.
+// population builds; then, through the C API alone, every controller, RAID info
+// with its RAID levels, port and phy with their handles; and last a disk marked
+// as spare through a disk transaction.
 //
 //   axodata-demo [workstation | server | empty | crowded | large]     (server by default)
 

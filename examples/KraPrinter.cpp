@@ -22,8 +22,8 @@ bool check(_KRA_Error record, const char* call) {
         for (const WCHAR* text = record.errorMessage; text != nullptr && *text != 0; ++text) {
             message.push_back(static_cast<char>(*text));
         }
-        std::printf("  %s failed: status %u, code 0x%08X %s\n", call, record.status, record.errorCode,
-                    message.c_str());
+        std::printf("  %s failed: status %u, code 0x%08X %s\n", call, static_cast<unsigned>(record.status),
+                    record.errorCode, message.c_str());
         failed = true;
     }
     CleanupKraError(&record);
@@ -74,7 +74,7 @@ const char* levelName(std::uint32_t level) {
 }
 
 void printControllers(DWORD session) {
-    for (DWORD handle : list(KraGetControllerHandles, session, "KraGetControllerHandles")) {
+    for (std::uint32_t handle : list(KraGetControllerHandles, session, "KraGetControllerHandles")) {
         _KRA_ControllerInfo info{};
         if (!check(KraGetControllerInfo(session, handle, &info), "KraGetControllerInfo")) {
             continue;
@@ -94,7 +94,7 @@ void printControllers(DWORD session) {
 
 void printRaidInfos(DWORD session) {
     static const std::uint32_t levels[] = {Raid0, Raid1, Raid10, Raid5, Raid6, RaidMebo, Raid1E, RaidSDR0};
-    for (DWORD handle : list(KraGetRaidInfoHandles, session, "KraGetRaidInfoHandles")) {
+    for (std::uint32_t handle : list(KraGetRaidInfoHandles, session, "KraGetRaidInfoHandles")) {
         _KRA_RaidInfo info{};
         if (!check(KraGetRaidInfo(session, handle, &info), "KraGetRaidInfo")) {
             continue;
@@ -118,7 +118,7 @@ void printRaidInfos(DWORD session) {
 }
 
 void printPorts(DWORD session) {
-    for (DWORD handle : list(KraGetPortHandles, session, "KraGetPortHandles")) {
+    for (std::uint32_t handle : list(KraGetPortHandles, session, "KraGetPortHandles")) {
         _KRA_PortInfo info{};
         if (!check(KraGetPortInfo(session, handle, &info), "KraGetPortInfo")) {
             continue;
@@ -131,7 +131,7 @@ void printPorts(DWORD session) {
 }
 
 void printPhys(DWORD session) {
-    for (DWORD handle : list(KraGetPhyHandles, session, "KraGetPhyHandles")) {
+    for (std::uint32_t handle : list(KraGetPhyHandles, session, "KraGetPhyHandles")) {
         _KRA_PhyInfo info{};
         if (!check(KraGetPhyInfo(session, handle, &info), "KraGetPhyInfo")) {
             continue;
@@ -157,7 +157,7 @@ bool PrintThroughCApi() {
     }
     DWORD session = 0;
     if (check(KraSessionOpen(&session), "KraSessionOpen")) {
-        std::printf("  session %u\n", session);
+        std::printf("  session %u\n", static_cast<unsigned>(session));
         printControllers(session);
         printRaidInfos(session);
         printPorts(session);

@@ -2,6 +2,8 @@
 
 #include "platform/ByteOrder.h"
 
+#include <algorithm>
+
 namespace Sim::Faults {
 namespace {
 
@@ -53,6 +55,17 @@ Fault ReturnCode(const std::string& kind, std::uint32_t value, unsigned call) {
 Fault BytesReturned(const std::string& kind, DWORD bytes, unsigned call) {
     return altering(kind, call, [bytes](std::uint8_t*, DWORD, IoReply& reply) { reply.bytesReturned = bytes; });
 }
+
+Fault NoBytes(const std::string& kind, unsigned call) { return BytesReturned(kind, 0, call); }
+
+Fault ShorterThanFrame(const std::string& kind, unsigned call) {
+    constexpr DWORD headerSize = 28;
+    return altering(kind, call, [](std::uint8_t*, DWORD, IoReply& reply) {
+        reply.bytesReturned = std::min<DWORD>(reply.bytesReturned, headerSize - 1);
+    });
+}
+
+Fault ZeroHeaderLength(const std::string& kind, unsigned call) { return HeaderLength(kind, 0, call); }
 
 Fault Overrun(const std::string& kind, DWORD extra, unsigned call) {
     return altering(kind, call,

@@ -23,6 +23,13 @@ Fault BytesReturned(const std::string& kind, DWORD bytes, unsigned call = 0);
 Fault Overrun(const std::string& kind, DWORD extra = 1, unsigned call = 0);
 // The reply has `missing` bytes fewer than the driver wrote.
 Fault ShortReply(const std::string& kind, DWORD missing = 1, unsigned call = 0);
+// Success with no byte returned: under buffered I/O the caller's output buffer
+// keeps what the caller put there.
+Fault NoBytes(const std::string& kind, unsigned call = 0);
+// Success with fewer bytes than the 28-byte SRB_IO_CONTROL header.
+Fault ShorterThanFrame(const std::string& kind, unsigned call = 0);
+// Success with SRB_IO_CONTROL.HeaderLength 0 in the reply.
+Fault ZeroHeaderLength(const std::string& kind, unsigned call = 0);
 // A little-endian field of the reply is overwritten (ignored beyond the buffer).
 Fault Patch32(const std::string& kind, DWORD offset, std::uint32_t value, unsigned call = 0);
 Fault Patch16(const std::string& kind, DWORD offset, std::uint16_t value, unsigned call = 0);

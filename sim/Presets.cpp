@@ -198,14 +198,14 @@ std::vector<BuiltController> BuildCrowdedMachine(SimMachine& machine) {
     return built;
 }
 
-LargeMachine BuildLargeMachine(SimMachine& machine) {
+LargeMachine BuildLargeMachine(SimMachine& machine, unsigned sataControllers, unsigned nvmeDisks) {
     MachineBuilder builder(machine);
     LargeMachine built;
     // Four arrays of four disks per controller, each with one volume.
     // Driver level codes with their domain or mirror counts: RAID 0, 10, 5 and 10.
     static const std::uint32_t levels[] = {0, 1, 5, 1};
     static const std::uint32_t domains[] = {1, 2, 1, 2};
-    for (unsigned index = 0; index < LARGE_SATA_CONTROLLERS; ++index) {
+    for (unsigned index = 0; index < sataControllers; ++index) {
         SimController controller;
         controller.objectName = "\\Device\\RaidPort" + std::to_string(index);
         controller.SetPciIdentity(QUARN_VENDOR, 0x5A22, QUARN_VENDOR, static_cast<std::uint16_t>(index), 0x03,
@@ -240,13 +240,13 @@ LargeMachine BuildLargeMachine(SimMachine& machine) {
     }
     ControllerDictionaryFacts nvme;
     nvme.controllerType = 2;
-    for (std::uint32_t index = 0; index < LARGE_NVME_DISKS; ++index) {
+    for (std::uint32_t index = 0; index < nvmeDisks; ++index) {
         addDrive(nvme, index, "QLN" + std::to_string(10000 + index), "Quarn NVMe QN2000", 3907029168);
     }
     built.nvme = builder.AddDictionaryController(
-        dictionaryController(("\\Device\\RaidPort" + std::to_string(LARGE_SATA_CONTROLLERS)).c_str(), 0x5B12, 2050),
+        dictionaryController(("\\Device\\RaidPort" + std::to_string(sataControllers)).c_str(), 0x5B12, 2050),
         nvme, nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
-    for (unsigned array = 0; array < LARGE_NVME_DISKS / 8; ++array) {
+    for (unsigned array = 0; array < nvmeDisks / 8; ++array) {
         RaidArraySpec members;
         for (unsigned member = 0; member < 8; ++member) {
             members.members.push_back(array * 8 + member);

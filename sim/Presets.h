@@ -49,7 +49,9 @@ struct LargeMachine {
     std::vector<BuiltController> sata;
     BuiltController nvme;
 };
-LargeMachine BuildLargeMachine(SimMachine& machine);
+// Fewer controllers or NVMe disks (a multiple of 8) scale it down.
+LargeMachine BuildLargeMachine(SimMachine& machine, unsigned sataControllers = LARGE_SATA_CONTROLLERS,
+                               unsigned nvmeDisks = LARGE_NVME_DISKS);
 
 // By name: "workstation", "server", "empty" (no devices at all), "crowded" or "large".
 // False for an unknown name.

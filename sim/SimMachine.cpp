@@ -244,15 +244,45 @@ std::shared_ptr<Latch> SimMachine::latchFor(const std::string& kind, unsigned ca
     return nullptr;
 }
 
+namespace {
+
+// The transfer type in the low two bits of a control code.
+constexpr DWORD METHOD_BUFFERED = 0;
+constexpr DWORD METHOD_NEITHER = 3;
+
+} // namespace
+
 BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer,
                                  DWORD outSize, LPDWORD bytesReturned, OVERLAPPED*) {
+    DWORD method = controlCode & 3;
+    DWORD inputSize = inBuffer == nullptr ? 0 : inSize;
+    DWORD outputSize = outBuffer == nullptr ? 0 : outSize;
+    // As the operating system does it: a buffered request reaches the driver in one
+    // system buffer of max(in, out) bytes that starts with the input and serves as
+    // input and output; only the bytes the driver returns go back to the caller.
+    // The direct types copy the input the same way and hand the driver the
+    // caller's output; the last type passes both buffers as they are.
+    std::vector<std::uint8_t> systemBuffer;
     IoRequest request;
     request.ioControlCode = controlCode;
-    request.input = static_cast<const std::uint8_t*>(inBuffer);
-    request.inputSize = inBuffer == nullptr ? 0 : inSize;
-    request.output = static_cast<std::uint8_t*>(outBuffer);
-    request.outputSize = outBuffer == nullptr ? 0 : outSize;
+    request.inputSize = inputSize;
+    request.outputSize = outputSize;
     request.threadId = Platform::GetCurrentThreadId();
+    if (method == METHOD_NEITHER) {
+        request.input = static_cast<const std::uint8_t*>(inBuffer);
+        request.output = static_cast<std::uint8_t*>(outBuffer);
+    } else {
+        systemBuffer.assign(method == METHOD_BUFFERED ? std::max(inputSize, outputSize) : inputSize, 0);
+        if (inputSize > 0) {
+            std::memcpy(systemBuffer.data(), inBuffer, inputSize);
+        }
+        request.input = inputSize > 0 ? systemBuffer.data() : nullptr;
+        if (method == METHOD_BUFFERED) {
+            request.output = outputSize > 0 ? systemBuffer.data() : nullptr;
+        } else {
+            request.output = static_cast<std::uint8_t*>(outBuffer);
+        }
+    }
 
     std::shared_ptr<SimDevice> target;
     std::string kind;
@@ -309,6 +339,9 @@ BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuff
     }
     if (bytesReturned != nullptr) {
         *bytesReturned = reply.bytesReturned;
+    }
+    if (method == METHOD_BUFFERED && reply.succeeded && outputSize > 0) {
+        std::memcpy(outBuffer, systemBuffer.data(), std::min(reply.bytesReturned, outputSize));
     }
     if (!reply.succeeded) {
         Platform::SetLastError(reply.lastError);

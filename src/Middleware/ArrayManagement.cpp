@@ -3,12 +3,6 @@
 #include "VyreException.h"
 
 namespace ZUL {
-namespace {
-
-constexpr char zulSourceFile[] = "Middleware/ArrayManagement";
-
-} // namespace
-
 ArrayManagement::ArrayManagement() = default;
 
 ArrayManagement::~ArrayManagement() {

@@ -10,14 +10,12 @@
 namespace ZUL {
 namespace {
 
-constexpr char zulSourceFile[] = "Middleware/ControllerManagement";
-
 // The identifier of a controller handle; the policy requests name no other device.
 const _zul_guid& controllerIdentifierOf(DeviceHandle* device, const char* function) {
     auto* controller = dynamic_cast<ZulControllerHandle*>(device);
     if (controller == nullptr) {
         throw VyreException("Device handle is not a controller handle.", ERROR_INVALID_PARAMETER, function,
-                            zulSourceFile, __LINE__);
+                            ZUL_SOURCE_FILE, __LINE__);
     }
     return controller->GetIdentifier();
 }
@@ -85,6 +83,10 @@ void ControllerManagement::SetAllControllersInfo(const DeviceHandles& devices, C
             throw ZUL_ZUL_EXCEPTION("Unable to retrieve controller information. IOCTL completed with error.",
                                     request->GetStatus());
         }
+        if (!request->ReplyHolds(FrameEntriesOffset)) {
+            throw ZUL_VYRE_EXCEPTION_CODE("Controller information reply does not hold its controller count.",
+                                          ERROR_INVALID_DATA);
+        }
         const std::uint8_t* reply = request->GetBuffer();
         std::uint16_t count = Platform::ReadLe16(reply + FrameCountOffset);
         if (count == 0) {
@@ -100,6 +102,10 @@ void ControllerManagement::SetAllControllersInfo(const DeviceHandles& devices, C
                 throw ZUL_VYRE_EXCEPTION("Controller entry index is beyond the controller count retrieved.");
             }
             index = running++;
+        }
+        if (!request->ReplyHolds(ControllerInfoSize(index + 1u))) {
+            throw ZUL_VYRE_EXCEPTION_CODE("Controller information reply does not hold the controller's entry.",
+                                          ERROR_INVALID_DATA);
         }
         const std::uint8_t* entry = reply + FrameEntriesOffset + ControllerEntry::Size * index;
         auto controller = std::make_unique<Controller>(entry, device);
@@ -122,11 +128,19 @@ void ControllerManagement::SetControllerCapabilities(DeviceHandle* device, Contr
         throw ZUL_ZUL_EXCEPTION("Unable to retrieve controller capabilities. IOCTL completed with error.",
                                 request->GetStatus());
     }
+    if (!request->ReplyHolds(CapabilitiesDescriptorsOffset)) {
+        throw ZUL_VYRE_EXCEPTION_CODE("Controller capabilities reply does not hold its descriptor count.",
+                                      ERROR_INVALID_DATA);
+    }
     const std::uint8_t* reply = request->GetBuffer();
     std::uint8_t count = reply[CapabilitiesCountOffset];
     if (count > RaidLevelDescriptor::MaximumCount) {
         throw ZUL_VYRE_EXCEPTION(
             "RAID level descriptors count retrieved from the driver is grater than maximum supported.");
+    }
+    if (!request->ReplyHolds(CapabilitiesDescriptorsOffset + RaidLevelDescriptor::Size * count)) {
+        throw ZUL_VYRE_EXCEPTION_CODE("Controller capabilities reply does not hold its RAID level descriptors.",
+                                      ERROR_INVALID_DATA);
     }
     controller.SetDescriptors(reply + CapabilitiesDescriptorsOffset, count);
 }

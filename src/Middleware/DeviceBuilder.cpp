@@ -13,8 +13,6 @@
 namespace ZUL {
 namespace {
 
-constexpr char zulSourceFile[] = "Middleware/DeviceBuilder";
-
 constexpr DWORD propertyBufferBytes = 2048;
 
 const WCHAR* const devicePathPrefix = AXO_W("\\\\?\\Global\\GlobalRoot");

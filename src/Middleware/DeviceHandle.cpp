@@ -10,12 +10,6 @@
 #include <vector>
 
 namespace ZUL {
-namespace {
-
-constexpr char zulSourceFile[] = "Middleware/DeviceHandle";
-
-} // namespace
-
 Device::Device(WideString path) : Device(std::move(path), 0) {}
 
 Device::Device(WideString path, std::uint16_t ordinal) : path_(std::move(path)), ordinal_(ordinal) {}

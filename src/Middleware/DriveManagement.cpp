@@ -10,11 +10,25 @@
 namespace ZUL {
 namespace {
 
-constexpr char zulSourceFile[] = "Middleware/DriveManagement";
-
 // Largest drive count whose entries fit the controller request.
 constexpr std::uint32_t maximumDrives =
     (DriveManagement::ControllerRequestSize - FrameEntriesOffset) / DriveInfoEntrySize;
+
+// The one entry of a single-drive reply, or null when the reply lists no drive.
+template <typename Request> const std::uint8_t* singleEntryOf(const Request& request) {
+    if (!request.ReplyHolds(FrameEntriesOffset)) {
+        throw ZUL_VYRE_EXCEPTION_CODE("Single drive information reply does not hold its drive count.",
+                                      ERROR_INVALID_DATA);
+    }
+    if (Platform::ReadLe16(request.GetBuffer() + FrameCountOffset) == 0) {
+        return nullptr;
+    }
+    if (!request.ReplyHolds(DriveInfoSize(1))) {
+        throw ZUL_VYRE_EXCEPTION_CODE("Single drive information reply does not hold the drive's entry.",
+                                      ERROR_INVALID_DATA);
+    }
+    return request.GetBuffer() + FrameEntriesOffset;
+}
 
 std::uint8_t hostOf(const Controller& controller) {
     return static_cast<std::uint8_t>(controller.GetDeviceHandle()->GetOrdinal());
@@ -114,6 +128,10 @@ DriveList DriveManagement::GetAllDrivesInfo(Controller& controller) {
     auto request = InvokeGetDriveInfoForControllerIoctl(device, controller.GetIdentifier(), ControllerRequestSize);
     DriveList drives;
     if (request->GetStatus() == ZulStatusSuccess) {
+        if (!request->ReplyHolds(FrameEntriesOffset)) {
+            throw ZUL_VYRE_EXCEPTION_CODE("Drive information reply does not hold its drive count.",
+                                          ERROR_INVALID_DATA);
+        }
         const std::uint8_t* reply = request->GetBuffer();
         std::uint16_t count = Platform::ReadLe16(reply + FrameCountOffset);
         if (count > maximumDrives) {
@@ -121,6 +139,10 @@ DriveList DriveManagement::GetAllDrivesInfo(Controller& controller) {
         }
         drives.reserve(count);
         for (std::uint16_t i = 0; i < count; ++i) {
+            if (!request->ReplyHolds(DriveInfoSize(i + 1u))) {
+                throw ZUL_VYRE_EXCEPTION_CODE("Drive information reply does not hold the drive's entry.",
+                                              ERROR_INVALID_DATA);
+            }
             auto drive = RecordOf(reply + DriveInfoSize(i), controller);
             drive->SetScsi(Drive::AddressFor(hostOf(controller), drive->GetKind(), drive->GetPort(), i));
             drives.push_back(std::move(drive));
@@ -153,10 +175,11 @@ void DriveManagement::PerDriveFallback(Controller& controller, DriveList& drives
                                         single->GetStatus());
             }
             // A reply without an entry names no drive: skipped like status 264.
-            if (Platform::ReadLe16(single->GetBuffer() + FrameCountOffset) == 0) {
+            const std::uint8_t* entry = singleEntryOf(*single);
+            if (entry == nullptr) {
                 continue;
             }
-            auto drive = RecordOf(single->GetBuffer() + FrameEntriesOffset, controller);
+            auto drive = RecordOf(entry, controller);
             auto index = static_cast<std::uint32_t>(drives.size());
             drive->SetScsi(Drive::AddressFor(hostOf(controller), drive->GetKind(), drive->GetPort(), index));
             drives.push_back(std::move(drive));
@@ -174,10 +197,11 @@ std::unique_ptr<Drive> DriveManagement::GetSingleDriveInfo(Controller& controlle
         throw ZUL_ZUL_EXCEPTION("Unable to retrieve single drive information. IOCTL completed with error.",
                                 request->GetStatus());
     }
-    if (Platform::ReadLe16(request->GetBuffer() + FrameCountOffset) == 0) {
+    const std::uint8_t* entry = singleEntryOf(*request);
+    if (entry == nullptr) {
         throw ZUL_VYRE_EXCEPTION("Single drive information retrieved without a drive.");
     }
-    return RecordOf(request->GetBuffer() + FrameEntriesOffset, controller);
+    return RecordOf(entry, controller);
 }
 
 void DriveManagement::RefreshDriveMap(Controller& controller, DriveMap& drives) {

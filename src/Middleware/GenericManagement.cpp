@@ -4,43 +4,88 @@
 
 #include "platform/ByteOrder.h"
 
-#include <string>
 
 namespace ZUL {
 namespace {
 
-constexpr char zulSourceFile[] = "Middleware/GenericManagement";
+// The texts of one kind of identifier list, written whole. A kind whose list
+// may be empty has no zero-count text.
+struct IdentifierTexts {
+    const char* notSent;
+    const char* firstCallNotRefused;
+    const char* zeroCount;
+    const char* completedWithError;
+    const char* nullIdentifier;
+    const char* noCount;
+    const char* shortList;
+};
 
-std::string notSentText(const char* kind) {
-    return std::string("Unable to retrieve ") + kind + " identifiers. IOCTL was unsuccessful.";
+constexpr IdentifierTexts controllerTexts{
+    "Unable to retrieve controller identifiers. IOCTL was unsuccessful.",
+    "Expected retrieving controller identifiers to fail on the first try due to data length being invalid. Other "
+    "status was returned.",
+    "Zero controller identifiers count retrieved. Expected at least one.",
+    "Unable to retrieve controller identifiers. IOCTL completed with error.",
+    "Empty controller identifier retrieved",
+    "Controller identifiers reply does not hold its count.",
+    "Controller identifiers reply does not hold all its identifiers."};
+
+constexpr IdentifierTexts driveTexts{
+    "Unable to retrieve drive identifiers. IOCTL was unsuccessful.",
+    "Expected retrieving drive identifiers to fail on the first try due to data length being invalid. Other status "
+    "was returned.",
+    nullptr,
+    "Unable to retrieve drive identifiers. IOCTL completed with error.",
+    "Empty drive identifier retrieved",
+    "Drive identifiers reply does not hold its count.",
+    "Drive identifiers reply does not hold all its identifiers."};
+
+constexpr IdentifierTexts volumeTexts{
+    "Unable to retrieve volume identifiers. IOCTL was unsuccessful.",
+    "Expected retrieving volume identifiers to fail on the first try due to data length being invalid. Other status "
+    "was returned.",
+    nullptr,
+    "Unable to retrieve volume identifiers. IOCTL completed with error.",
+    "Empty volume identifier retrieved",
+    "Volume identifiers reply does not hold its count.",
+    "Volume identifiers reply does not hold all its identifiers."};
+
+constexpr IdentifierTexts arrayTexts{
+    "Unable to retrieve array identifiers. IOCTL was unsuccessful.",
+    "Expected retrieving array identifiers to fail on the first try due to data length being invalid. Other status "
+    "was returned.",
+    nullptr,
+    "Unable to retrieve array identifiers. IOCTL completed with error.",
+    "Empty array identifier retrieved",
+    "Array identifiers reply does not hold its count.",
+    "Array identifiers reply does not hold all its identifiers."};
+
+// The count of a reply that holds it.
+template <typename T>
+std::uint16_t replyCount(const VyreIoctl<T>& request, const IdentifierTexts& texts, const char* function) {
+    if (!request.ReplyHolds(FrameEntriesOffset)) {
+        throw VyreException(texts.noCount, ERROR_INVALID_DATA, function, ZUL_SOURCE_FILE, __LINE__);
+    }
+    return Platform::ReadLe16(request.GetBuffer() + FrameCountOffset);
 }
-
-std::string zeroCountText(const char* kind) {
-    return std::string("Zero ") + kind + " identifiers count retrieved. Expected at least one.";
-}
-
-std::uint16_t replyCount(const std::uint8_t* buffer) { return Platform::ReadLe16(buffer + FrameCountOffset); }
 
 // The two calls of a whole-device list. The first call of 49 bytes is expected
 // to be refused for want of room and to report the count; the second is sized
 // for that count. Only the first call's status is checked here.
 template <typename T>
-std::unique_ptr<VyreIoctl<T>> invokeTwoCalls(DeviceHandle* device, const char* kind, bool needsIdentifiers,
+std::unique_ptr<VyreIoctl<T>> invokeTwoCalls(DeviceHandle* device, const IdentifierTexts& texts,
                                              const char* function) {
     auto request = std::make_unique<VyreIoctl<T>>(device, ScopedFrameSize);
-    request->InvokeOrThrow(notSentText(kind), function, zulSourceFile, __LINE__);
+    request->InvokeOrThrow(texts.notSent, function, ZUL_SOURCE_FILE, __LINE__);
     if (request->GetStatus() != ZulStatusBufferTooSmall) {
-        throw ZulException(std::string("Expected retrieving ") + kind +
-                               " identifiers to fail on the first try due to data length being invalid. Other "
-                               "status was returned.",
-                           request->GetStatus(), function, zulSourceFile, __LINE__);
+        throw ZulException(texts.firstCallNotRefused, request->GetStatus(), function, ZUL_SOURCE_FILE, __LINE__);
     }
-    std::uint32_t count = replyCount(request->GetBuffer());
-    if (count == 0 && needsIdentifiers) {
-        throw VyreException(zeroCountText(kind), function, zulSourceFile, __LINE__);
+    std::uint32_t count = replyCount(*request, texts, function);
+    if (count == 0 && texts.zeroCount != nullptr) {
+        throw VyreException(texts.zeroCount, function, ZUL_SOURCE_FILE, __LINE__);
     }
     request = std::make_unique<VyreIoctl<T>>(device, ScopedFrameSize + _zul_guid::Size * count);
-    request->InvokeOrThrow(notSentText(kind), function, zulSourceFile, __LINE__);
+    request->InvokeOrThrow(texts.notSent, function, ZUL_SOURCE_FILE, __LINE__);
     return request;
 }
 
@@ -48,37 +93,40 @@ template <typename Request>
 std::unique_ptr<Request> invokeScoped(DeviceHandle* device, const _zul_guid& identifier, const char* message,
                                       const char* function) {
     auto request = std::make_unique<Request>(device, identifier);
-    request->InvokeOrThrow(message, function, zulSourceFile, __LINE__);
+    request->InvokeOrThrow(message, function, ZUL_SOURCE_FILE, __LINE__);
     return request;
 }
 
 // The identifiers of a second reply. Only identifiers inside the reply's buffer
-// are read: a count beyond them is cut to what the buffer holds. A list that
+// are read: a count beyond them is cut to what the buffer holds; an identifier
+// inside the buffer that the driver did not return fails the list. A list that
 // must not be empty is refused when the second reply holds none.
 template <typename T>
-std::vector<_zul_guid> identifiersOf(const VyreIoctl<T>& request, const char* kind, bool needsIdentifiers,
+std::vector<_zul_guid> identifiersOf(const VyreIoctl<T>& request, const IdentifierTexts& texts,
                                      const char* function) {
     if (request.GetStatus() != ZulStatusSuccess) {
-        throw ZulException(std::string("Unable to retrieve ") + kind + " identifiers. IOCTL completed with error.",
-                           request.GetStatus(), function, zulSourceFile, __LINE__);
+        throw ZulException(texts.completedWithError, request.GetStatus(), function, ZUL_SOURCE_FILE, __LINE__);
     }
     const std::uint8_t* buffer = request.GetBuffer();
     std::uint32_t room = (request.GetSize() - FrameEntriesOffset) / _zul_guid::Size;
-    std::uint16_t count = replyCount(buffer);
+    std::uint16_t count = replyCount(request, texts, function);
     if (count > room) {
         count = static_cast<std::uint16_t>(room);
     }
     std::vector<_zul_guid> identifiers;
     for (std::uint16_t i = 0; i < count; ++i) {
-        _zul_guid identifier = _zul_guid::FromBytes(buffer + FrameEntriesOffset + _zul_guid::Size * i);
+        std::uint32_t offset = FrameEntriesOffset + _zul_guid::Size * i;
+        if (!request.ReplyHolds(offset + _zul_guid::Size)) {
+            throw VyreException(texts.shortList, ERROR_INVALID_DATA, function, ZUL_SOURCE_FILE, __LINE__);
+        }
+        _zul_guid identifier = _zul_guid::FromBytes(buffer + offset);
         if (identifier.IsNull()) {
-            throw VyreException(std::string("Empty ") + kind + " identifier retrieved", function, zulSourceFile,
-                                __LINE__);
+            throw VyreException(texts.nullIdentifier, function, ZUL_SOURCE_FILE, __LINE__);
         }
         identifiers.push_back(identifier);
     }
-    if (identifiers.empty() && needsIdentifiers) {
-        throw VyreException(zeroCountText(kind), function, zulSourceFile, __LINE__);
+    if (identifiers.empty() && texts.zeroCount != nullptr) {
+        throw VyreException(texts.zeroCount, function, ZUL_SOURCE_FILE, __LINE__);
     }
     return identifiers;
 }
@@ -91,7 +139,7 @@ GenericManagement::~GenericManagement() = default;
 
 std::unique_ptr<VyreIoctl<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL>>
 GenericManagement::InvokeGetDriveIdentifiersIoctl(DeviceHandle* device) const {
-    return invokeTwoCalls<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL>(device, "drive", false, __PRETTY_FUNCTION__);
+    return invokeTwoCalls<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL>(device, driveTexts, __PRETTY_FUNCTION__);
 }
 
 std::unique_ptr<GetDriveIdentifiersForVolumeIoctl>
@@ -117,7 +165,7 @@ GenericManagement::InvokeGetDriveIdentifiersForControllerIoctl(DeviceHandle* dev
 
 std::unique_ptr<VyreIoctl<GET_VOLUME_IDENTIFIERS_MGMT_IOCTL>>
 GenericManagement::InvokeGetVolumeIdentifiersIoctl(DeviceHandle* device) const {
-    return invokeTwoCalls<GET_VOLUME_IDENTIFIERS_MGMT_IOCTL>(device, "volume", false, __PRETTY_FUNCTION__);
+    return invokeTwoCalls<GET_VOLUME_IDENTIFIERS_MGMT_IOCTL>(device, volumeTexts, __PRETTY_FUNCTION__);
 }
 
 std::unique_ptr<GetVolumeIdentifiersForArrayIoctl>
@@ -137,7 +185,7 @@ GenericManagement::InvokeGetVolumeIdentifiersForControllerIoctl(DeviceHandle* de
 
 std::unique_ptr<VyreIoctl<GET_ARRAY_IDENTIFIERS_MGMT_IOCTL>>
 GenericManagement::InvokeGetArrayIdentifiersIoctl(DeviceHandle* device) const {
-    return invokeTwoCalls<GET_ARRAY_IDENTIFIERS_MGMT_IOCTL>(device, "array", false, __PRETTY_FUNCTION__);
+    return invokeTwoCalls<GET_ARRAY_IDENTIFIERS_MGMT_IOCTL>(device, arrayTexts, __PRETTY_FUNCTION__);
 }
 
 std::unique_ptr<GetArrayIdentifiersForControllerIoctl>
@@ -150,15 +198,15 @@ GenericManagement::InvokeGetArrayIdentifiersForControllerIoctl(DeviceHandle* dev
 
 std::unique_ptr<VyreIoctl<GET_CONTROLLER_IDENTIFIERS_MGMT_IOCTL>>
 GenericManagement::InvokeGetControllerIdentifiersIoctl(DeviceHandle* device) const {
-    return invokeTwoCalls<GET_CONTROLLER_IDENTIFIERS_MGMT_IOCTL>(device, "controller", true, __PRETTY_FUNCTION__);
+    return invokeTwoCalls<GET_CONTROLLER_IDENTIFIERS_MGMT_IOCTL>(device, controllerTexts, __PRETTY_FUNCTION__);
 }
 
 std::vector<_zul_guid> GenericManagement::GetControllerIdentifiers(DeviceHandle* device) const {
-    return identifiersOf(*InvokeGetControllerIdentifiersIoctl(device), "controller", true, __PRETTY_FUNCTION__);
+    return identifiersOf(*InvokeGetControllerIdentifiersIoctl(device), controllerTexts, __PRETTY_FUNCTION__);
 }
 
 std::vector<_zul_guid> GenericManagement::GetDriveIdentifiers(DeviceHandle* device) const {
-    return identifiersOf(*InvokeGetDriveIdentifiersIoctl(device), "drive", false, __PRETTY_FUNCTION__);
+    return identifiersOf(*InvokeGetDriveIdentifiersIoctl(device), driveTexts, __PRETTY_FUNCTION__);
 }
 
 } // namespace ZUL

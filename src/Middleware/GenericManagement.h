@@ -4,6 +4,7 @@
 
 #include "Ioctl.h"
 #include "ManagementRequests.h"
+#include "ObjectRequests.h"
 #include "ZulTypes.h"
 
 #include <memory>
@@ -11,25 +12,14 @@
 
 namespace ZUL {
 
-// An identifier request about the objects of one controller, array or volume.
-// Its 49 bytes hold the count of the reply, not the identifiers.
-template <typename T, zul_scope_type Scope> class ScopedIdentifiersIoctl : public VyreIoctl<T> {
-public:
-    ScopedIdentifiersIoctl(DeviceHandle* device, const _zul_guid& identifier)
-        : VyreIoctl<T>(device, ScopedFrameSize, ScopedFrameSize) {
-        this->SetScope(Scope, identifier);
-    }
-};
-
-using GetDriveIdentifiersForVolumeIoctl = ScopedIdentifiersIoctl<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL, ZulScopeVolume>;
-using GetDriveIdentifiersForArrayIoctl = ScopedIdentifiersIoctl<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL, ZulScopeArray>;
-using GetDriveIdentifiersForControllerIoctl =
-    ScopedIdentifiersIoctl<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL, ZulScopeController>;
-using GetVolumeIdentifiersForArrayIoctl = ScopedIdentifiersIoctl<GET_VOLUME_IDENTIFIERS_MGMT_IOCTL, ZulScopeArray>;
-using GetVolumeIdentifiersForControllerIoctl =
-    ScopedIdentifiersIoctl<GET_VOLUME_IDENTIFIERS_MGMT_IOCTL, ZulScopeController>;
-using GetArrayIdentifiersForControllerIoctl =
-    ScopedIdentifiersIoctl<GET_ARRAY_IDENTIFIERS_MGMT_IOCTL, ZulScopeController>;
+// Identifier requests about the objects of one controller, array or volume. Their
+// 49 bytes hold the count of the reply, not the identifiers.
+using GetDriveIdentifiersForVolumeIoctl = ScopedIoctl<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL, ZulScopeVolume>;
+using GetDriveIdentifiersForArrayIoctl = ScopedIoctl<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL, ZulScopeArray>;
+using GetDriveIdentifiersForControllerIoctl = ScopedIoctl<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL, ZulScopeController>;
+using GetVolumeIdentifiersForArrayIoctl = ScopedIoctl<GET_VOLUME_IDENTIFIERS_MGMT_IOCTL, ZulScopeArray>;
+using GetVolumeIdentifiersForControllerIoctl = ScopedIoctl<GET_VOLUME_IDENTIFIERS_MGMT_IOCTL, ZulScopeController>;
+using GetArrayIdentifiersForControllerIoctl = ScopedIoctl<GET_ARRAY_IDENTIFIERS_MGMT_IOCTL, ZulScopeController>;
 
 class GenericManagement {
 public:

@@ -13,8 +13,6 @@
 namespace ZUL {
 namespace {
 
-constexpr char zulSourceFile[] = "Middleware/Ioctl";
-
 constexpr DWORD mutexWaitMilliseconds = 30000;
 
 } // namespace
@@ -59,7 +57,7 @@ std::uint32_t Ioctl::Invoke() {
     return result;
 }
 
-void Ioctl::InvokeOrThrow(const std::string& notSentMessage, const char* function, const char* file,
+void Ioctl::InvokeOrThrow(const std::string& notSentMessage, const char* function, const std::string& file,
                           std::uint32_t line) {
     StartInvoke();
     std::uint32_t result = Execute();
@@ -67,6 +65,10 @@ void Ioctl::InvokeOrThrow(const std::string& notSentMessage, const char* functio
     EndInvoke();
     if (result == 0) {
         throw VyreException(notSentMessage, error, function, file, line);
+    }
+    if (!ReplyHolds(FrameSize)) {
+        // Whatever the buffer holds is still the request: its zero return code is no answer.
+        throw VyreException("Management reply is shorter than its frame.", ERROR_INVALID_DATA, function, file, line);
     }
 }
 
@@ -96,7 +98,13 @@ std::uint32_t Ioctl::SendFrame(std::uint8_t* buffer, std::uint32_t size, std::ui
     inputSize_ = size;
     outputSize_ = size;
 
+    bytesReturned_ = 0;
     std::uint32_t result = Ioctl::Execute();
+    if (result != 0 && !ReplyHolds(FrameSize)) {
+        // No status to take: the return code in the buffer is the one this request wrote.
+        status = ZulStatusInvalidReturnCode;
+        return result;
+    }
     std::uint32_t returnCode = Platform::ReadLe32(buffer + FrameReturnCodeOffset);
     if (returnCode <= 0xFFFF) {
         status = static_cast<zul_status>(returnCode);

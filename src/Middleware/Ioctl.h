@@ -4,6 +4,7 @@
 
 #include "DeviceHandle.h"
 #include "ManagementRequests.h"
+#include "VyreException.h"
 #include "ZulTypes.h"
 
 #include "platform/Win32Types.h"
@@ -35,12 +36,18 @@ public:
     // StartInvoke, Execute and EndInvoke; the result of Execute.
     std::uint32_t Invoke();
     // Invoke, and throw VyreException with the message when the request was not
-    // sent; its code is the error of the failed send. The function, file and
-    // line name the sending operation.
-    void InvokeOrThrow(const std::string& notSentMessage, const char* function, const char* file,
+    // sent; its code is the error of the failed send. A reply that does not hold
+    // the frame and its status throws as well. The function, file and line name
+    // the sending operation.
+    void InvokeOrThrow(const std::string& notSentMessage, const char* function, const std::string& file,
                        std::uint32_t line);
 
     DeviceHandle* GetDevice() const { return device_; }
+    // The bytes the driver returned, 0 until a send.
+    DWORD GetBytesReturned() const { return bytesReturned_; }
+    // Whether the reply holds its first `bytes` bytes: the driver returned them and
+    // they lie inside the buffer. Whatever lies beyond is still the request.
+    bool ReplyHolds(std::uint32_t bytes) const { return bytes <= bytesReturned_ && bytes <= outputSize_; }
 
 protected:
     // Allocates a zero-filled frame buffer; throws VyreException, before
@@ -77,7 +84,8 @@ public:
     ~VyreIoctl() override { FreeFrame(buffer_, size_); }
 
     // Never throws: 0 when the request was not sent; otherwise the status is valid
-    // (5 when the driver's return code does not fit in 16 bits).
+    // (5 when the driver's return code does not fit in 16 bits, or when the reply
+    // is too short to hold it).
     std::uint32_t Execute() override { return SendFrame(buffer_, size_, T::ControlCode(), status_); }
 
     zul_status GetStatus() const { return status_; }
@@ -131,7 +139,7 @@ private:
 // Builds a request for the device, sends it and returns it with its status
 // unread; throws VyreException with the message when it was not sent.
 template <typename Request, typename... Arguments>
-std::unique_ptr<Request> SendRequest(const std::string& notSentMessage, const char* function, const char* file,
+std::unique_ptr<Request> SendRequest(const std::string& notSentMessage, const char* function, const std::string& file,
                                      std::uint32_t line, DeviceHandle* device, Arguments&&... arguments) {
     auto request = std::make_unique<Request>(device, std::forward<Arguments>(arguments)...);
     request->InvokeOrThrow(notSentMessage, function, file, line);
@@ -140,6 +148,6 @@ std::unique_ptr<Request> SendRequest(const std::string& notSentMessage, const ch
 
 } // namespace ZUL
 
-// Send sites name their operation and line (zulSourceFile as for exceptions).
+// Send sites name their operation, source file and line, as exceptions do.
 #define ZUL_SEND_REQUEST(Request, message, ...)                                                                  \
-    ::ZUL::SendRequest<Request>((message), __PRETTY_FUNCTION__, zulSourceFile, __LINE__, __VA_ARGS__)
+    ::ZUL::SendRequest<Request>((message), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__, __VA_ARGS__)

@@ -4,12 +4,6 @@
 #include "VyreException.h"
 
 namespace ZUL {
-namespace {
-
-constexpr char zulSourceFile[] = "Middleware/VolumeManagement";
-
-} // namespace
-
 VolumeManagement::VolumeManagement() = default;
 
 VolumeManagement::~VolumeManagement() {

@@ -15,6 +15,20 @@ VyreException::VyreException(std::string message, std::uint32_t code, std::strin
     : message_(std::move(message)), function_(std::move(function)), file_(std::move(file)), line_(line),
       code_(code) {}
 
+std::string SourceFileOf(const char* path) {
+    std::string text(path);
+    std::size_t name = text.find_last_of("/\\");
+    std::size_t folder = name == std::string::npos || name == 0 ? std::string::npos
+                                                                : text.find_last_of("/\\", name - 1);
+    std::size_t start = folder == std::string::npos ? 0 : folder + 1;
+    std::size_t dot = text.find('.', name == std::string::npos ? 0 : name);
+    std::string file = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    for (char& c : file) {
+        c = c == '\\' ? '/' : c;
+    }
+    return file;
+}
+
 const char* VyreException::what() const noexcept { return message_.c_str(); }
 
 ZulException::ZulException(std::string message, zul_status status, std::string function, std::string file,

@@ -33,6 +33,10 @@ private:
     std::uint32_t code_;
 };
 
+// The source file of a throw site as the exceptions carry it: its folder and
+// its name without extension ("Middleware/Ioctl" for .../src/Middleware/Ioctl.cpp).
+std::string SourceFileOf(const char* path);
+
 class ZulException : public VyreException {
 public:
     ZulException(std::string message, zul_status status, std::string function, std::string file,
@@ -43,13 +47,13 @@ public:
 
 } // namespace ZUL
 
-// Throw sites name their operation and line; each source file defines
-// zulSourceFile, its path below the source tree without extension.
-#define ZUL_VYRE_EXCEPTION(message) ::ZUL::VyreException((message), __PRETTY_FUNCTION__, zulSourceFile, __LINE__)
+// Throw sites name their operation, source file and line.
+#define ZUL_SOURCE_FILE ::ZUL::SourceFileOf(__FILE__)
+#define ZUL_VYRE_EXCEPTION(message) ::ZUL::VyreException((message), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__)
 #define ZUL_VYRE_EXCEPTION_CODE(message, code)                                                                   \
-    ::ZUL::VyreException((message), (code), __PRETTY_FUNCTION__, zulSourceFile, __LINE__)
+    ::ZUL::VyreException((message), (code), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__)
 #define ZUL_ZUL_EXCEPTION(message, status)                                                                       \
-    ::ZUL::ZulException((message), (status), __PRETTY_FUNCTION__, zulSourceFile, __LINE__)
+    ::ZUL::ZulException((message), (status), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__)
 // Sends a request, throwing VyreException with the message when it was not sent.
 #define ZUL_INVOKE_OR_THROW(request, message)                                                                    \
-    (request).InvokeOrThrow((message), __PRETTY_FUNCTION__, zulSourceFile, __LINE__)
+    (request).InvokeOrThrow((message), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__)

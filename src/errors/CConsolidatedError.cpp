@@ -200,7 +200,11 @@ void CConsolidatedError::appendFormattedWide(Text& target, const WCHAR* format, 
     const std::string narrow = Platform::WideToNarrow(format);
     std::va_list arguments;
     va_start(arguments, format);
+    // The wide formats were checked against their arguments when they were compiled.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     appendFormatted(target, narrow.c_str(), arguments);
+#pragma GCC diagnostic pop
     va_end(arguments);
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/ByteOrder.h"
 
-#include <cstdio>
 #include <cstring>
 
 using Error = CConsolidatedError;
@@ -27,32 +26,18 @@ void CIoctScsiMiniport::writeFrame(BYTE* buffer, DWORD payloadLength) const {
     Platform::WriteLe32(buffer + OFFSET_LENGTH, payloadLength);
 }
 
-bool CIoctScsiMiniport::checkInputSize(CConsolidatedError& error, std::uint64_t minimum, DWORD structureSize,
-                                       const char* structureName, const char* workerName) const {
-    if (inBufferSize_ >= minimum) {
-        return true;
-    }
-    char line[Error::SMALL_STRING_SIZE * 2];
-    std::snprintf(line, sizeof line, "InBufferSize is too small, must be >= sizeof(%s) %s", structureName,
-                  workerName);
-    error.SetError(Error::IOCTL_ERROR_INPUT_BUFFER_SIZE, line);
-    error.AddDebugInformation("InBufferSize = %d", static_cast<int>(inBufferSize_));
-    std::snprintf(line, sizeof line, ", sizeof(%s)= %d", structureName, static_cast<int>(structureSize));
-    error.AddDebugInformation(line);
-    return false;
-}
-
-bool CIoctScsiMiniport::allocateInput(CConsolidatedError& error, DWORD structureSize, const char* structureName,
-                                      const char* workerName) {
-    if (!checkInputSize(error, structureSize, structureSize, structureName, workerName)) {
+bool CIoctScsiMiniport::allocateInput(CConsolidatedError& error, std::uint64_t minimum,
+                                      const ScsiMiniport::InputTexts& texts) {
+    if (inBufferSize_ < minimum) {
+        error.SetError(Error::IOCTL_ERROR_INPUT_BUFFER_SIZE, texts.tooSmall);
+        error.AddDebugInformation("InBufferSize = %d", static_cast<int>(inBufferSize_));
+        error.AddDebugInformation("%s%d", texts.structureSizeLine, static_cast<int>(texts.structureSize));
         return false;
     }
     releaseWiped(inBuffer_, inBufferSize_);
     inBuffer_ = allocateCleared(inBufferSize_);
     if (inBuffer_ == nullptr) {
-        char line[Error::SMALL_STRING_SIZE * 2];
-        std::snprintf(line, sizeof line, "malloc returned null in %s", workerName);
-        error.SetStatus(Error::ERROR_TYPE_WIN32, ERROR_OUTOFMEMORY, line);
+        error.SetStatus(Error::ERROR_TYPE_WIN32, ERROR_OUTOFMEMORY, texts.allocationFailed);
         error.AddDebugInformation("InBufferSize = %d", static_cast<int>(inBufferSize_));
         return false;
     }

@@ -29,6 +29,17 @@ inline constexpr char SIGNATURE_RAID[] = "VyreRdpt";
 // Dictionaries of a miniport device.
 inline constexpr char SIGNATURE_MINIPORT_DICTIONARY[] = "QuarnTmp";
 
+// The texts of an input that cannot be built, written whole for each request.
+struct InputTexts {
+    DWORD structureSize;
+    // "InBufferSize is too small, must be >= sizeof(GET_ID_DATA) CIoctlMpIdentify::_realFormatInputBuffer"
+    const char* tooSmall;
+    // ", sizeof(GET_ID_DATA)= ", followed by the structure's size
+    const char* structureSizeLine;
+    // "malloc returned null in CIoctlMpIdentify::_realFormatInputBuffer"
+    const char* allocationFailed;
+};
+
 } // namespace ScsiMiniport
 
 class CIoctScsiMiniport : public CIoctl {
@@ -50,15 +61,13 @@ protected:
     // parameter as ReturnCode and payloadLength as Length.
     void writeFrame(BYTE* buffer, DWORD payloadLength) const;
 
-    // Steps of building a miniport input: the input must hold the request's
-    // structure, then it is allocated and cleared. The texts name the structure and
-    // the worker ("GET_ID_DATA", "CIoctlMpIdentify::_realFormatInputBuffer").
+    // Steps of building a miniport input: the input must hold `minimum` bytes (the
+    // texts give the structure's own size), then it is allocated and cleared.
     // Returns false (with the error set) on failure.
-    bool allocateInput(CConsolidatedError& error, DWORD structureSize, const char* structureName,
-                       const char* workerName);
-    // The size check alone: the input must hold `minimum` bytes; the texts give structureSize.
-    bool checkInputSize(CConsolidatedError& error, std::uint64_t minimum, DWORD structureSize, const char* structureName,
-                        const char* workerName) const;
+    bool allocateInput(CConsolidatedError& error, std::uint64_t minimum, const ScsiMiniport::InputTexts& texts);
+    bool allocateInput(CConsolidatedError& error, const ScsiMiniport::InputTexts& texts) {
+        return allocateInput(error, texts.structureSize, texts);
+    }
 
     DWORD headerLength_ = ScsiMiniport::HEADER_SIZE;
     char signature_[ScsiMiniport::SIGNATURE_SIZE];

@@ -337,8 +337,8 @@ bool CIoctl::outputHolds(CConsolidatedError& error, DWORD size, const char* veri
     return false;
 }
 
-BYTE* CIoctl::verifiedOutput(const char* getterName, bool always) {
-    if (performed_.load() && !always) {
+BYTE* CIoctl::verifiedOutput(const char* getterName, ReplyVerification verification) {
+    if (performed_.load() && verification == ReplyVerification::OnFirstUse) {
         return outBuffer_;
     }
     Error error;

@@ -40,6 +40,10 @@ struct RequestBufferMemory {
 // Installs the pair and returns the one it replaces.
 RequestBufferMemory SetRequestBufferMemory(RequestBufferMemory memory);
 
+// When a getter verifies the reply: once, on first use (a verified reply is
+// handed out at once after that), or on every call.
+enum class ReplyVerification { OnFirstUse, EveryCall };
+
 class CIoctl {
 public:
     // Lock tries and the pause between them.
@@ -113,8 +117,8 @@ protected:
     // The getter pattern: the output buffer once the reply is verified. Otherwise
     // locks, verifies into a fresh error and unlocks; a failure (the lock, the
     // check, or an exception in it, with getterName as message) is thrown by
-    // value. With always set, verifies even when already performed.
-    BYTE* verifiedOutput(const char* getterName, bool always = false);
+    // value. EveryCall verifies even when already performed.
+    BYTE* verifiedOutput(const char* getterName, ReplyVerification verification = ReplyVerification::OnFirstUse);
 
     // True when the output buffer is there and holds `size` bytes. Otherwise the
     // reply cannot be read: a short-response error naming the verifier, and the

@@ -37,8 +37,11 @@ void CIoctlDictionaryFields::releaseDescriptors() {
 }
 
 void CIoctlDictionaryFields::_realFormatInputBuffer(CConsolidatedError& error) {
-    if (!allocateDictionaryInput(error, minimumReplyOf(fieldCount_), STRUCTURE_SIZE, "DICTIONARY_FIELDS_DATA",
-                                 "CIoctlDictionaryFields::_realFormatInputBuffer")) {
+    static constexpr ScsiMiniport::InputTexts texts{
+        STRUCTURE_SIZE,
+        "InBufferSize is too small, must be >= sizeof(DICTIONARY_FIELDS_DATA) CIoctlDictionaryFields::_realFormatInputBuffer",
+        ", sizeof(DICTIONARY_FIELDS_DATA)= ", "malloc returned null in CIoctlDictionaryFields::_realFormatInputBuffer"};
+    if (!allocateDictionaryInput(error, minimumReplyOf(fieldCount_), texts)) {
         return;
     }
     // The size check above keeps 16 + 8 x fieldCount within the buffer.
@@ -66,7 +69,7 @@ void CIoctlDictionaryFields::_realReset(CConsolidatedError& error) {
 }
 
 BYTE* CIoctlDictionaryFields::GetDictionaryFields() {
-    return verifiedOutput("CIoctlDictionaryFields::GetDictionaryFields", true);
+    return verifiedOutput("CIoctlDictionaryFields::GetDictionaryFields", ReplyVerification::EveryCall);
 }
 
 DWORD CIoctlDictionaryFields::GetInstanceCount() {

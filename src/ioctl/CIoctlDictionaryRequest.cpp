@@ -10,14 +10,9 @@ CIoctlDictionaryRequest::CIoctlDictionaryRequest(HANDLE device, bool raidInterfa
       raidInterface_(raidInterface) {}
 
 bool CIoctlDictionaryRequest::allocateDictionaryInput(CConsolidatedError& error, std::uint64_t minimum,
-                                                      DWORD structureSize, const char* structureName,
-                                                      const char* workerName) {
+                                                      const ScsiMiniport::InputTexts& texts) {
     expectedReturnCode_ = 0;
-    if (!checkInputSize(error, minimum, structureSize, structureName, workerName)) {
-        return false;
-    }
-    // The size is checked above; this allocates and clears.
-    return allocateInput(error, 0, structureName, workerName);
+    return allocateInput(error, minimum, texts);
 }
 
 void CIoctlDictionaryRequest::rejectReply(CConsolidatedError& error, const char* message) {

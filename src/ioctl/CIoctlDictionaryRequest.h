@@ -25,8 +25,8 @@ protected:
     // Sets the expected ReturnCode, checks the input size against the request's
     // minimum (the texts show the structure's own size) and allocates the input
     // cleared. Returns false with the error set on failure.
-    bool allocateDictionaryInput(CConsolidatedError& error, std::uint64_t minimum, DWORD structureSize,
-                                 const char* structureName, const char* workerName);
+    bool allocateDictionaryInput(CConsolidatedError& error, std::uint64_t minimum,
+                                 const ScsiMiniport::InputTexts& texts);
 
     // Fails a reply that does not bound itself: 0xA0040401 with the message, and the
     // reply no longer counts as verified.

@@ -3,47 +3,53 @@
 #include "platform/ByteOrder.h"
 
 #include <cstring>
-#include <limits>
 
 using Error = CConsolidatedError;
 using namespace DictionaryValuesData;
 
 namespace {
 
-constexpr std::uint64_t DWORD_LIMIT = std::numeric_limits<DWORD>::max();
-
-DWORD sizeOrLimit(std::uint64_t size) {
-    return size > DWORD_LIMIT ? static_cast<DWORD>(DWORD_LIMIT) : static_cast<DWORD>(size);
+// A request above the ceiling keeps a size that is not 0, so that sending it
+// builds its input, which is refused before anything is allocated.
+DWORD sizeWithinCeiling(std::uint64_t size) {
+    return size > MAX_REQUEST_SIZE ? MAX_REQUEST_SIZE + 1 : static_cast<DWORD>(size);
 }
 
 } // namespace
 
+std::uint64_t DictionaryValuesData::RecordSize(DWORD fieldCount, DWORD valueByteTotal) {
+    return static_cast<std::uint64_t>(valueByteTotal) + 8ull * fieldCount;
+}
+
 std::uint64_t DictionaryValuesData::BufferSize(DWORD instanceCount, DWORD fieldCount, DWORD valueByteTotal) {
-    std::uint64_t record = static_cast<std::uint64_t>(valueByteTotal) + 8ull * fieldCount;
-    return record * instanceCount + 8ull * fieldCount + STRUCTURE_SIZE;
+    return RecordSize(fieldCount, valueByteTotal) * instanceCount + 8ull * fieldCount + STRUCTURE_SIZE;
 }
 
 CIoctlDictionaryValues::CIoctlDictionaryValues(HANDLE device, bool raidInterface, DWORD dictionaryId,
                                                DWORD instanceCount, DWORD fieldCount, DWORD valueByteTotal)
+    : CIoctlDictionaryValues(device, raidInterface, dictionaryId, instanceCount, fieldCount, valueByteTotal,
+                             BufferSize(instanceCount, fieldCount, valueByteTotal)) {}
+
+CIoctlDictionaryValues::CIoctlDictionaryValues(HANDLE device, bool raidInterface, DWORD dictionaryId,
+                                               DWORD instanceCount, DWORD fieldCount, DWORD valueByteTotal,
+                                               std::uint64_t requestSize)
     : CIoctlDictionaryRequest(device, raidInterface, DictionaryRequest::CONTROL_CODE_DICTIONARY_VALUES,
-                              sizeOrLimit(BufferSize(instanceCount, fieldCount, valueByteTotal)),
-                              sizeOrLimit(BufferSize(instanceCount, fieldCount, valueByteTotal))),
+                              sizeWithinCeiling(requestSize), sizeWithinCeiling(requestSize)),
       dictionaryId_(dictionaryId), instanceCount_(instanceCount), fieldCount_(fieldCount),
-      valueByteTotal_(valueByteTotal),
-      sizeOverflows_(BufferSize(instanceCount, fieldCount, valueByteTotal) > DWORD_LIMIT) {}
+      valueByteTotal_(valueByteTotal), requestSize_(requestSize), tooLarge_(requestSize > MAX_REQUEST_SIZE) {}
 
 CIoctlDictionaryValues::~CIoctlDictionaryValues() {
     releaseWiped(descriptors_, descriptorsSize_);
 }
 
 DWORD CIoctlDictionaryValues::GetRequestedValuesOffset() const {
-    return sizeOverflows_ ? 0 : OFFSET_DESCRIPTORS + 8 * fieldCount_;
+    return tooLarge_ ? 0 : OFFSET_DESCRIPTORS + 8 * fieldCount_;
 }
 
 void CIoctlDictionaryValues::setDictionaryFields(const DictionaryFieldDescriptor* descriptors) {
     releaseWiped(descriptors_, descriptorsSize_);
     descriptorsSize_ = 0;
-    if (sizeOverflows_) {
+    if (tooLarge_) {
         return; // the request fails when it is built
     }
     DWORD size = 8 * fieldCount_;
@@ -63,18 +69,15 @@ void CIoctlDictionaryValues::setDictionaryFields(const DictionaryFieldDescriptor
 
 void CIoctlDictionaryValues::_realFormatInputBuffer(CConsolidatedError& error) {
     expectedReturnCode_ = 0;
-    if (sizeOverflows_) {
-        error.SetError(
-            Error::DRIVER_ERROR_UNEXPECTED_RESPONSE,
-            "Dictionary values do not fit in a request CIoctlDictionaryValues::_realFormatInputBuffer");
-        error.AddDebugInformation("InstanceCount = %u, FieldCount = %u, ValueBytes = %u",
-                                  static_cast<unsigned>(instanceCount_), static_cast<unsigned>(fieldCount_),
-                                  static_cast<unsigned>(valueByteTotal_));
+    if (tooLarge_) {
+        refuseTooLarge(error, "Dictionary values do not fit in a request CIoctlDictionaryValues::_realFormatInputBuffer");
         return;
     }
-    if (!allocateDictionaryInput(error, BufferSize(instanceCount_, fieldCount_, valueByteTotal_),
-                                 STRUCTURE_SIZE, "DICTIONARY_VALUES_DATA",
-                                 "CIoctlDictionaryValues::_realFormatInputBuffer")) {
+    static constexpr ScsiMiniport::InputTexts texts{
+        STRUCTURE_SIZE,
+        "InBufferSize is too small, must be >= sizeof(DICTIONARY_VALUES_DATA) CIoctlDictionaryValues::_realFormatInputBuffer",
+        ", sizeof(DICTIONARY_VALUES_DATA)= ", "malloc returned null in CIoctlDictionaryValues::_realFormatInputBuffer"};
+    if (!allocateDictionaryInput(error, requestSize_, texts)) {
         return;
     }
     writeFrame(inBuffer_, inBufferSize_ - ScsiMiniport::HEADER_SIZE);
@@ -87,6 +90,22 @@ void CIoctlDictionaryValues::_realFormatInputBuffer(CConsolidatedError& error) {
     }
 }
 
+void CIoctlDictionaryValues::refuseTooLarge(CConsolidatedError& error, const char* message) const {
+    error.SetError(Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, message);
+    error.AddDebugInformation("InstanceCount = %u, FieldCount = %u, ValueBytes = %u",
+                              static_cast<unsigned>(instanceCount_), static_cast<unsigned>(fieldCount_),
+                              static_cast<unsigned>(valueByteTotal_));
+}
+
+void CIoctlDictionaryValues::_realAllocateOutputBuffer(CConsolidatedError& error) {
+    if (tooLarge_) {
+        refuseTooLarge(error,
+                       "Dictionary values do not fit in a request CIoctlDictionaryValues::_realAllocateOutputBuffer");
+        return;
+    }
+    CIoctlDictionaryRequest::_realAllocateOutputBuffer(error);
+}
+
 void CIoctlDictionaryValues::_realVerify(CConsolidatedError& error) {
     CIoctScsiMiniport::_realVerify(error);
     if (Error::IsError(error)) {
@@ -94,7 +113,7 @@ void CIoctlDictionaryValues::_realVerify(CConsolidatedError& error) {
     }
     DWORD valuesOffset = Platform::ReadLe32(outBuffer_ + OFFSET_VALUES_OFFSET);
     DWORD instances = Platform::ReadLe32(outBuffer_ + OFFSET_INSTANCE_COUNT);
-    std::uint64_t record = static_cast<std::uint64_t>(valueByteTotal_) + 8ull * fieldCount_;
+    std::uint64_t record = RecordSize(fieldCount_, valueByteTotal_);
     if (valuesOffset != GetRequestedValuesOffset() || valuesOffset > bytesReturned_) {
         rejectReply(error, nullptr);
         error.AddErrorMessage(
@@ -109,7 +128,7 @@ void CIoctlDictionaryValues::_realVerify(CConsolidatedError& error) {
 }
 
 BYTE* CIoctlDictionaryValues::GetDictionaryValues() {
-    return verifiedOutput("CIoctlDictionaryValues::GetDictionaryValues", true);
+    return verifiedOutput("CIoctlDictionaryValues::GetDictionaryValues", ReplyVerification::EveryCall);
 }
 
 DWORD CIoctlDictionaryValues::GetInstanceCount() {

@@ -15,17 +15,24 @@ constexpr DWORD OFFSET_FIELD_COUNT = 36;
 constexpr DWORD OFFSET_VALUES_OFFSET = 40;
 constexpr DWORD OFFSET_INSTANCE_COUNT = 44;
 constexpr DWORD OFFSET_DESCRIPTORS = 48;
-// No real driver's values reply comes near this; a larger request is refused unbuilt.
-constexpr DWORD MAX_REQUEST_SIZE = 16u * 1024u * 1024u;
 
-// (v + 8n) x instances + 8n + 48, in 64 bits.
+// Bytes of one instance record: v + 8n.
+std::uint64_t RecordSize(DWORD fieldCount, DWORD valueByteTotal);
+// The buffer of a values request: (v + 8n) x instances + 8n + 48, in 64 bits.
 std::uint64_t BufferSize(DWORD instanceCount, DWORD fieldCount, DWORD valueByteTotal);
+
+// Ceiling on a values request built from the counts of a driver's reply. Real
+// dictionaries need a few kilobytes; a request larger than this comes from a
+// reply whose counts cannot be trusted and is refused before anything is
+// allocated.
+constexpr DWORD MAX_REQUEST_SIZE = 16u * 1024u * 1024u;
 
 } // namespace DictionaryValuesData
 
 class CIoctlDictionaryValues : public CIoctlDictionaryRequest {
 public:
-    // A size that does not fit in 32 bits makes the request fail when it is built.
+    // A size above MAX_REQUEST_SIZE makes the request fail (0xA0040401) when it is
+    // built, before any buffer is allocated.
     CIoctlDictionaryValues(HANDLE device, bool raidInterface, DWORD dictionaryId, DWORD instanceCount,
                            DWORD fieldCount, DWORD valueByteTotal);
     ~CIoctlDictionaryValues() override;
@@ -52,16 +59,23 @@ public:
 
 protected:
     void _realFormatInputBuffer(CConsolidatedError& error) override;
+    // Refused, like the input, for a request above the ceiling.
+    void _realAllocateOutputBuffer(CConsolidatedError& error) override;
     // The miniport check, then the values must start where the request put them
     // and the instance records the reply counts must lie inside it.
     void _realVerify(CConsolidatedError& error) override;
 
 private:
+    CIoctlDictionaryValues(HANDLE device, bool raidInterface, DWORD dictionaryId, DWORD instanceCount,
+                           DWORD fieldCount, DWORD valueByteTotal, std::uint64_t requestSize);
+    void refuseTooLarge(CConsolidatedError& error, const char* message) const;
+
     DWORD dictionaryId_;
     DWORD instanceCount_;
     DWORD fieldCount_;
     DWORD valueByteTotal_;
-    bool sizeOverflows_;
+    std::uint64_t requestSize_;
+    bool tooLarge_;
     BYTE* descriptors_ = nullptr;
     DWORD descriptorsSize_ = 0;
 };

@@ -12,8 +12,11 @@ CIoctlMpGetSetCapabilities::CIoctlMpGetSetCapabilities(HANDLE device, DWORD requ
       subFunction_(subFunction), dataSize_(dataSize) {}
 
 void CIoctlMpGetSetCapabilities::_realFormatInputBuffer(CConsolidatedError& error) {
-    if (!allocateInput(error, STRUCTURE_SIZE, "GET_SET_CAPABILITIES",
-                       "CIoctlMpGetSetCapabilities::_realFormatInputBuffer")) {
+    static constexpr ScsiMiniport::InputTexts texts{
+        STRUCTURE_SIZE,
+        "InBufferSize is too small, must be >= sizeof(GET_SET_CAPABILITIES) CIoctlMpGetSetCapabilities::_realFormatInputBuffer",
+        ", sizeof(GET_SET_CAPABILITIES)= ", "malloc returned null in CIoctlMpGetSetCapabilities::_realFormatInputBuffer"};
+    if (!allocateInput(error, texts)) {
         return;
     }
     writeFrame(inBuffer_, directRaidIoctlMode.load() ? HEADER_SIZE : dataSize_ + HEADER_SIZE);
@@ -50,25 +53,24 @@ void CIoctlMpSpeed::_realVerify(CConsolidatedError& error) {
     if (Error::IsError(error)) {
         return;
     }
-    struct Check {
-        DWORD offset;
-        const char* field;
-    };
-    static constexpr Check checks[] = {
-        {DATA_OFFSET + 4, "ControllerMaxSpeed"},
-        {DATA_OFFSET + 2, "DriverMaxSpeed"},
-        {DATA_OFFSET + 0, "Speed"},
-    };
-    for (const Check& check : checks) {
-        USHORT speed = Platform::ReadLe16(outBuffer_ + check.offset);
-        if (speed > MAX_SPEED) {
-            error.SetError(Error::DRIVER_ERROR_RAID_LOZ_VALIDATION, static_cast<const char*>(nullptr));
-            error.AddErrorMessage("Invalid %s in CIoctlMpSpeed, expected size: %d, actual: %d", check.field,
-                                  static_cast<int>(MAX_SPEED), static_cast<int>(speed));
-            performed_.store(false);
-            return;
-        }
+    USHORT controllerMax = Platform::ReadLe16(outBuffer_ + DATA_OFFSET + 4);
+    USHORT driverMax = Platform::ReadLe16(outBuffer_ + DATA_OFFSET + 2);
+    USHORT speed = Platform::ReadLe16(outBuffer_ + DATA_OFFSET + 0);
+    if (controllerMax <= MAX_SPEED && driverMax <= MAX_SPEED && speed <= MAX_SPEED) {
+        return;
     }
+    error.SetError(Error::DRIVER_ERROR_RAID_LOZ_VALIDATION, static_cast<const char*>(nullptr));
+    if (controllerMax > MAX_SPEED) {
+        error.AddErrorMessage("Invalid ControllerMaxSpeed in CIoctlMpSpeed, expected size: %d, actual: %d",
+                              static_cast<int>(MAX_SPEED), static_cast<int>(controllerMax));
+    } else if (driverMax > MAX_SPEED) {
+        error.AddErrorMessage("Invalid DriverMaxSpeed in CIoctlMpSpeed, expected size: %d, actual: %d",
+                              static_cast<int>(MAX_SPEED), static_cast<int>(driverMax));
+    } else {
+        error.AddErrorMessage("Invalid Speed in CIoctlMpSpeed, expected size: %d, actual: %d",
+                              static_cast<int>(MAX_SPEED), static_cast<int>(speed));
+    }
+    performed_.store(false);
 }
 
 CIoctlMpGetPortCapabilities::CIoctlMpGetPortCapabilities(HANDLE device, UCHAR port)

@@ -7,7 +7,11 @@ CIoctlMpIdentify::CIoctlMpIdentify(HANDLE device, DWORD requestParameter)
                         MINIMUM_REPLY) {}
 
 void CIoctlMpIdentify::_realFormatInputBuffer(CConsolidatedError& error) {
-    if (allocateInput(error, STRUCTURE_SIZE, "GET_ID_DATA", "CIoctlMpIdentify::_realFormatInputBuffer")) {
+    static constexpr ScsiMiniport::InputTexts texts{
+        STRUCTURE_SIZE,
+        "InBufferSize is too small, must be >= sizeof(GET_ID_DATA) CIoctlMpIdentify::_realFormatInputBuffer",
+        ", sizeof(GET_ID_DATA)= ", "malloc returned null in CIoctlMpIdentify::_realFormatInputBuffer"};
+    if (allocateInput(error, texts)) {
         writeFrame(inBuffer_, IDENTIFY_SIZE);
     }
 }

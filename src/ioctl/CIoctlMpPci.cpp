@@ -9,7 +9,11 @@ CIoctlMpReadPci::CIoctlMpReadPci(HANDLE device, USHORT configurationOffset)
       configurationOffset_(configurationOffset) {}
 
 void CIoctlMpReadPci::_realFormatInputBuffer(CConsolidatedError& error) {
-    if (!allocateInput(error, STRUCTURE_SIZE, "READWRITE_PCI", "CIoctlMpReadPci::_realFormatInputBuffer")) {
+    static constexpr ScsiMiniport::InputTexts texts{
+        STRUCTURE_SIZE,
+        "InBufferSize is too small, must be >= sizeof(READWRITE_PCI) CIoctlMpReadPci::_realFormatInputBuffer",
+        ", sizeof(READWRITE_PCI)= ", "malloc returned null in CIoctlMpReadPci::_realFormatInputBuffer"};
+    if (!allocateInput(error, texts)) {
         return;
     }
     writeFrame(inBuffer_, PAYLOAD_LENGTH);

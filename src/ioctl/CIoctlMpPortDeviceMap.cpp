@@ -7,7 +7,11 @@ CIoctlMpGetPortDeviceMap::CIoctlMpGetPortDeviceMap(HANDLE device, UCHAR port)
                         STRUCTURE_SIZE, MINIMUM_REPLY) {}
 
 void CIoctlMpGetPortDeviceMap::_realFormatInputBuffer(CConsolidatedError& error) {
-    if (allocateInput(error, STRUCTURE_SIZE, "PORT_DEVICE_MAP", "CIoctlMpGetPortDeviceMap::_realFormatInputBuffer")) {
+    static constexpr ScsiMiniport::InputTexts texts{
+        STRUCTURE_SIZE,
+        "InBufferSize is too small, must be >= sizeof(PORT_DEVICE_MAP) CIoctlMpGetPortDeviceMap::_realFormatInputBuffer",
+        ", sizeof(PORT_DEVICE_MAP)= ", "malloc returned null in CIoctlMpGetPortDeviceMap::_realFormatInputBuffer"};
+    if (allocateInput(error, texts)) {
         writeFrame(inBuffer_, PAYLOAD_LENGTH);
     }
 }

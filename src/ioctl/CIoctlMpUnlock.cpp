@@ -35,7 +35,11 @@ void CIoctlMpDiskUnlock::_realFormatInputBuffer(CConsolidatedError& error) {
         error.AddDebugInformation("Password for this action is not set");
         return;
     }
-    if (!allocateInput(error, STRUCTURE_SIZE, "SECURITY_UNLOCK", "CIoctlMpDiskUnlock::_realFormatInputBuffer")) {
+    static constexpr ScsiMiniport::InputTexts texts{
+        STRUCTURE_SIZE,
+        "InBufferSize is too small, must be >= sizeof(SECURITY_UNLOCK) CIoctlMpDiskUnlock::_realFormatInputBuffer",
+        ", sizeof(SECURITY_UNLOCK)= ", "malloc returned null in CIoctlMpDiskUnlock::_realFormatInputBuffer"};
+    if (!allocateInput(error, texts)) {
         return;
     }
     writeFrame(inBuffer_, PAYLOAD_LENGTH);
@@ -45,5 +49,5 @@ void CIoctlMpDiskUnlock::_realFormatInputBuffer(CConsolidatedError& error) {
 }
 
 DWORD CIoctlMpDiskUnlock::GetUnlockStatus() {
-    return Platform::ReadLe32(verifiedOutput("CIoctlMpDiskUnlock::GetUnlockStatus", true) + OFFSET_UNLOCK_STATUS);
+    return Platform::ReadLe32(verifiedOutput("CIoctlMpDiskUnlock::GetUnlockStatus", ReplyVerification::EveryCall) + OFFSET_UNLOCK_STATUS);
 }

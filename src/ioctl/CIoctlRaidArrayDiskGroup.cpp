@@ -18,7 +18,7 @@ DWORD CIoctlRaidArrayDiskGroup::GetSerialNumber(char* buffer) {
 void CIoctlRaidArrayDiskGroup::_realVerify(CConsolidatedError& error) {
     static const WordBound bounds[] = {
         {GroupLength, WordBound::AtLeast, DATA_LENGTH,
-         "Invalid GroupLength in %s, expected size: %d, actual: %d"},
+         "Invalid GroupLength in CIoctlRaidArrayDiskGroup::_realVerify, expected size: %d, actual: %d"},
     };
-    verifyRecord(error, bounds, "CIoctlRaidArrayDiskGroup::_realVerify");
+    verifyRecord(error, bounds);
 }

@@ -14,11 +14,11 @@ const DWORD* CIoctlRaidArrayGroup::GetRaidArrayData() {
 void CIoctlRaidArrayGroup::_realVerify(CConsolidatedError& error) {
     static const WordBound bounds[] = {
         {GroupLength, WordBound::AtLeast, DATA_LENGTH,
-         "Invalid GroupLength in %s, expected size: %d, actual: %d"},
-        {NumDisks, WordBound::AtMost, 1024, "Invalid NumDisks in %s, expected max: %d actual: %d"},
-        {NumRaidDevs, WordBound::AtMost, 1024, "Invalid NumRaidDevs, in %s, expected max: %d actual: %d"},
-        {FreeMB, WordBound::AtMost, 0x40000000, "Invalid FreeMB in %s, expected max: %d actual: %d"},
-        {TotalMB, WordBound::AtMost, 0x40000000, "Invalid TotalMB in %s, expected max: %d actual: %d"},
+         "Invalid GroupLength in CIoctlRaidArrayGroup::_realVerify, expected size: %d, actual: %d"},
+        {NumDisks, WordBound::AtMost, 1024, "Invalid NumDisks in CIoctlRaidArrayGroup::_realVerify, expected max: %d actual: %d"},
+        {NumRaidDevs, WordBound::AtMost, 1024, "Invalid NumRaidDevs, in CIoctlRaidArrayGroup::_realVerify, expected max: %d actual: %d"},
+        {FreeMB, WordBound::AtMost, 0x40000000, "Invalid FreeMB in CIoctlRaidArrayGroup::_realVerify, expected max: %d actual: %d"},
+        {TotalMB, WordBound::AtMost, 0x40000000, "Invalid TotalMB in CIoctlRaidArrayGroup::_realVerify, expected max: %d actual: %d"},
     };
-    verifyRecord(error, bounds, "CIoctlRaidArrayGroup::_realVerify");
+    verifyRecord(error, bounds);
 }

@@ -14,38 +14,38 @@ static_assert(FieldIdReadPatrol == FieldOf(FieldIdCfgBase, Cfg::ReadPatrol));
 static_assert(FieldIdROHI == FieldOf(FieldIdCfgBase, Cfg::ROHI));
 
 CIoctlRaidCfg_ClearErrorNum::CIoctlRaidCfg_ClearErrorNum(HANDLE device)
-    : CIoctlRaidOneWordRequest(0, true, device, FieldIdErrorNum, DIRECTION_SET) {}
+    : CIoctlRaidOneWordRequest(0, VerifyOnInvoke::Yes, device, FieldIdErrorNum, DIRECTION_SET) {}
 CIoctlRaidCfg_ClearErrorNum::~CIoctlRaidCfg_ClearErrorNum() = default;
 
 CIoctlRaidCfg_SetDiskIndex::CIoctlRaidCfg_SetDiskIndex(HANDLE device, DWORD diskIndex)
-    : CIoctlRaidOneWordRequest(diskIndex, true, device, FieldIdDiskIndex, DIRECTION_SET) {}
+    : CIoctlRaidOneWordRequest(diskIndex, VerifyOnInvoke::Yes, device, FieldIdDiskIndex, DIRECTION_SET) {}
 CIoctlRaidCfg_SetDiskIndex::~CIoctlRaidCfg_SetDiskIndex() = default;
 
 CIoctlRaidCfg_SetTrigger::CIoctlRaidCfg_SetTrigger(HANDLE device, DWORD trigger)
-    : CIoctlRaidOneWordRequest(trigger, true, device, FieldIdTrigger, DIRECTION_SET) {}
+    : CIoctlRaidOneWordRequest(trigger, VerifyOnInvoke::Yes, device, FieldIdTrigger, DIRECTION_SET) {}
 CIoctlRaidCfg_SetTrigger::~CIoctlRaidCfg_SetTrigger() = default;
 
 CIoctlRaidCfg_SetArrayIndex::CIoctlRaidCfg_SetArrayIndex(HANDLE device, DWORD arrayIndex)
-    : CIoctlRaidOneWordRequest(arrayIndex, true, device, FieldIdArrayIndex, DIRECTION_SET) {}
+    : CIoctlRaidOneWordRequest(arrayIndex, VerifyOnInvoke::Yes, device, FieldIdArrayIndex, DIRECTION_SET) {}
 CIoctlRaidCfg_SetArrayIndex::~CIoctlRaidCfg_SetArrayIndex() = default;
 
 CIoctlRaidCfg_SetReadPatrol::CIoctlRaidCfg_SetReadPatrol(HANDLE device, BYTE enabled)
-    : CIoctlRaidOneWordRequest(enabled, true, device, FieldIdReadPatrol, DIRECTION_SET) {}
+    : CIoctlRaidOneWordRequest(enabled, VerifyOnInvoke::Yes, device, FieldIdReadPatrol, DIRECTION_SET) {}
 CIoctlRaidCfg_SetReadPatrol::~CIoctlRaidCfg_SetReadPatrol() = default;
 
 CIoctlRaidCfg_SetROHI::CIoctlRaidCfg_SetROHI(HANDLE device, BYTE enabled)
-    : CIoctlRaidOneWordRequest(enabled, true, device, FieldIdROHI, DIRECTION_SET) {}
+    : CIoctlRaidOneWordRequest(enabled, VerifyOnInvoke::Yes, device, FieldIdROHI, DIRECTION_SET) {}
 CIoctlRaidCfg_SetROHI::~CIoctlRaidCfg_SetROHI() = default;
 
 CIoctlRaidCfg_GetPatrolPolicy::CIoctlRaidCfg_GetPatrolPolicy(HANDLE device)
-    : CIoctlRaidOneWordRequest(0, true, device, FieldIdReadPatrol, DIRECTION_GET) {}
+    : CIoctlRaidOneWordRequest(0, VerifyOnInvoke::Yes, device, FieldIdReadPatrol, DIRECTION_GET) {}
 CIoctlRaidCfg_GetPatrolPolicy::~CIoctlRaidCfg_GetPatrolPolicy() = default;
 DWORD CIoctlRaidCfg_GetPatrolPolicy::GetValue() {
     return replyValue("CIoctlRaidCfg_GetPatrolPolicy::GetValue");
 }
 
 CIoctlRaidCfg_GetROHIPolicy::CIoctlRaidCfg_GetROHIPolicy(HANDLE device)
-    : CIoctlRaidOneWordRequest(0, true, device, FieldIdROHI, DIRECTION_GET) {}
+    : CIoctlRaidOneWordRequest(0, VerifyOnInvoke::Yes, device, FieldIdROHI, DIRECTION_GET) {}
 CIoctlRaidCfg_GetROHIPolicy::~CIoctlRaidCfg_GetROHIPolicy() = default;
 DWORD CIoctlRaidCfg_GetROHIPolicy::GetValue() {
     return replyValue("CIoctlRaidCfg_GetROHIPolicy::GetValue");

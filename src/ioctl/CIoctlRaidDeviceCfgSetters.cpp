@@ -37,7 +37,7 @@ void CIoctlRaidDeviceCfg_SetSerialNumber::_realFormatSetData(CConsolidatedError&
 
 CIoctlRaidDeviceCfg_SetAction::CIoctlRaidDeviceCfg_SetAction(HANDLE device, DWORD volumeOrdinal,
                                                              DWORD parameter)
-    : CIoctlRaidOneWordRequest(parameter, false, device, volumeOrdinal, FieldIdDeviceAction,
+    : CIoctlRaidOneWordRequest(parameter, VerifyOnInvoke::No, device, volumeOrdinal, FieldIdDeviceAction,
                                RaidConfig::ONE_FIELD_BUFFER_SIZE, RaidConfig::ONE_FIELD_DATA_LENGTH) {}
 
 CIoctlRaidDeviceCfg_SetAction::~CIoctlRaidDeviceCfg_SetAction() = default;

@@ -21,8 +21,14 @@ CIoctlRaidGetSetConfig::CIoctlRaidGetSetConfig(HANDLE device, DWORD groupId, DWO
     : CIoctScsiMiniport(device, ScsiMiniport::SIGNATURE_RAID, RaidConfig::CONTROL_CODE, 0, bufferSize,
                         minimumReply),
       groupId_(groupId), index1_(index1), index2_(index2), fieldId_(fieldId), direction_(direction),
-      dataTransferLength_(dataTransferLength), legacyForm_(directRaidIoctlMode.load()) {
+      dataTransferLength_(dataTransferLength), recordMinimum_(minimumReply), legacyForm_(directRaidIoctlMode.load()) {
     expectedReturnCode_ = 0;
+    minimumReply_ = minimumReplyOfForm();
+}
+
+DWORD CIoctlRaidGetSetConfig::minimumReplyOfForm() const {
+    // A framed reply holds the frame before the parameters and the record.
+    return recordMinimum_ == 0 ? 0 : recordMinimum_ + paramsOffset();
 }
 
 CIoctlRaidGetSetConfig::~CIoctlRaidGetSetConfig() = default;
@@ -68,6 +74,7 @@ void CIoctlRaidGetSetConfig::_realFormatInputBuffer(CConsolidatedError& error) {
 
     // The form is fixed here: the reply of this input is read in the same form.
     legacyForm_ = directRaidIoctlMode.load();
+    minimumReply_ = minimumReplyOfForm();
     controlCode_ = legacyForm_ ? CONTROL_CODE : ScsiMiniport::IOCTL_SCSI_MINIPORT;
     if (!legacyForm_) {
         writeFrame(inBuffer_, inBufferSize_ - ScsiMiniport::HEADER_SIZE);
@@ -145,7 +152,7 @@ void CIoctlRaidGetSetConfig::_realVerify(CConsolidatedError& error) {
 }
 
 void CIoctlRaidGetSetConfig::verifyRecord(CConsolidatedError& error, const WordBound* bounds,
-                                          std::size_t count, const char* verifierName) {
+                                          std::size_t count) {
     CIoctlRaidGetSetConfig::_realVerify(error);
     if (Error::IsError(error)) {
         return;
@@ -184,9 +191,6 @@ void CIoctlRaidGetSetConfig::verifyRecord(CConsolidatedError& error, const WordB
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         if (bound.test == WordBound::NotNegative || bound.test == WordBound::ValidRaidLevel) {
             error.AddErrorMessage(bound.message, shownValue);
-        } else if (bound.namesVerifier) {
-            error.AddErrorMessage(bound.message, verifierName != nullptr ? verifierName : "", shownBound,
-                                  shownValue);
         } else {
             error.AddErrorMessage(bound.message, shownBound, shownValue);
         }

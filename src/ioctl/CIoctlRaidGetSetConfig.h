@@ -45,7 +45,8 @@ constexpr DWORD ONE_FIELD_DATA_LENGTH = 4;
 struct SetRequestTag {};
 inline constexpr SetRequestTag SET_REQUEST{};
 
-// The fewest reply bytes of a get request: the parameters and the record.
+// The fewest reply bytes of a get request: the parameters and the record; a
+// framed reply holds the frame before them as well.
 constexpr DWORD MinimumReplyOf(DWORD dataTransferLength) {
     return PARAMS_SIZE + dataTransferLength;
 }
@@ -87,6 +88,7 @@ protected:
 
     // Offset of GET_SET_RAID_PARAMS and of the data in the buffers, in the request's form.
     DWORD paramsOffset() const;
+    DWORD minimumReplyOfForm() const;
     DWORD dataOffset() const { return paramsOffset() + RaidConfig::PARAMS_SIZE; }
 
     // The record accessor pattern: the reply's data, verified on first use; throws
@@ -97,9 +99,8 @@ protected:
     DWORD recordWord(const char* accessorName, unsigned word);
 
     // A check of one record word, as the group verifications list them. The message
-    // is a printf format, checked when the program is compiled: (value) for the
-    // NotNegative and ValidRaidLevel tests, else (bound, value), or (verifier name,
-    // bound, value) when the format names the verifier.
+    // is a printf format, written whole, checked when the program is compiled:
+    // (value) for the NotNegative and ValidRaidLevel tests, else (bound, value).
     struct WordBound {
         enum Test {
             AtLeast,        // value >= bound
@@ -109,18 +110,13 @@ protected:
             ValidRaidLevel, // RaidConfig::IsValidRaidLevel
         };
         consteval WordBound(unsigned word, Test test, DWORD bound, const char* message)
-            : word(word), test(test), bound(bound), message(message), namesVerifier(false) {
+            : word(word), test(test), bound(bound), message(message) {
             using PrintfFormat::Kind;
             constexpr Kind valueOnly[] = {Kind::Int};
             constexpr Kind boundAndValue[] = {Kind::Int, Kind::Int};
-            constexpr Kind namedBoundAndValue[] = {Kind::Text, Kind::Int, Kind::Int};
-            if (test == NotNegative || test == ValidRaidLevel) {
-                if (!PrintfFormat::Matches(message, valueOnly, 1)) {
-                    PrintfFormat::FormatDoesNotMatchItsArguments();
-                }
-            } else if (PrintfFormat::Matches(message, namedBoundAndValue, 3)) {
-                namesVerifier = true;
-            } else if (!PrintfFormat::Matches(message, boundAndValue, 2)) {
+            bool valueAlone = test == NotNegative || test == ValidRaidLevel;
+            if (valueAlone ? !PrintfFormat::Matches(message, valueOnly, 1)
+                           : !PrintfFormat::Matches(message, boundAndValue, 2)) {
                 PrintfFormat::FormatDoesNotMatchItsArguments();
             }
         }
@@ -128,16 +124,12 @@ protected:
         Test test;
         DWORD bound;
         const char* message;
-        bool namesVerifier;
     };
     // The base verification, then the bounds in order: the first one broken sets
     // 0xA0040405 with its message and clears performed.
-    void verifyRecord(CConsolidatedError& error, const WordBound* bounds, std::size_t count,
-                      const char* verifierName = nullptr);
-    template <std::size_t N>
-    void verifyRecord(CConsolidatedError& error, const WordBound (&bounds)[N],
-                      const char* verifierName = nullptr) {
-        verifyRecord(error, bounds, N, verifierName);
+    void verifyRecord(CConsolidatedError& error, const WordBound* bounds, std::size_t count);
+    template <std::size_t N> void verifyRecord(CConsolidatedError& error, const WordBound (&bounds)[N]) {
+        verifyRecord(error, bounds, N);
     }
 
     // Copies a fixed-length text field of the verified record (starting at the word
@@ -153,6 +145,8 @@ protected:
     DWORD fieldId_;
     DWORD direction_;
     DWORD dataTransferLength_;
+    // The parameters and the record; the minimum reply adds the frame in the framed form.
+    DWORD recordMinimum_;
     bool checkStatus_ = true;
     bool legacyForm_;
 };

@@ -13,9 +13,11 @@ void CIoctlRaidGetVersion::_realFormatInputBuffer(CConsolidatedError& error) {
     // The texts name the structure's size; the input must also hold what is written.
     bool legacy = directRaidIoctlMode.load();
     DWORD written = (legacy ? 0 : ScsiMiniport::HEADER_SIZE) + HEAD_SIZE;
-    if (!checkInputSize(error, written > STRUCTURE_SIZE ? written : STRUCTURE_SIZE, STRUCTURE_SIZE, "VER_BUF",
-                        "CIoctlRaidGetVersion::_realFormatInputBuffer") ||
-        !allocateInput(error, 0, "VER_BUF", "CIoctlRaidGetVersion::_realFormatInputBuffer")) {
+    static constexpr ScsiMiniport::InputTexts texts{
+        STRUCTURE_SIZE,
+        "InBufferSize is too small, must be >= sizeof(VER_BUF) CIoctlRaidGetVersion::_realFormatInputBuffer",
+        ", sizeof(VER_BUF)= ", "malloc returned null in CIoctlRaidGetVersion::_realFormatInputBuffer"};
+    if (!allocateInput(error, written > STRUCTURE_SIZE ? written : STRUCTURE_SIZE, texts)) {
         return;
     }
     legacyForm_ = legacy;

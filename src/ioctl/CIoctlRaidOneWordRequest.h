@@ -7,16 +7,19 @@
 
 #include "platform/ByteOrder.h"
 
+// Whether a one-word request's reply is verified as soon as it is sent, or
+// only when it is read.
+enum class VerifyOnInvoke { Yes, No };
+
 template <typename Group> class CIoctlRaidOneWordRequest : public Group {
 public:
     DWORD GetValueToSet() const { return value_; }
 
 protected:
-    // verified: the reply is verified when the request is invoked.
     template <typename... GroupArguments>
-    CIoctlRaidOneWordRequest(DWORD value, bool verified, GroupArguments... arguments)
+    CIoctlRaidOneWordRequest(DWORD value, VerifyOnInvoke verify, GroupArguments... arguments)
         : Group(arguments...), value_(value) {
-        this->SetAutoVerify(verified);
+        this->SetAutoVerify(verify == VerifyOnInvoke::Yes);
     }
 
     void _realVerify(CConsolidatedError& error) override { CIoctlRaidGetSetConfig::_realVerify(error); }

@@ -5,6 +5,6 @@
 static_assert(FieldIdVolumeAction == FieldOf(FieldIdVolumeBase, CIoctlRaidVolumeGroup::StagedAction));
 
 CIoctlRaidVolume_SetAction::CIoctlRaidVolume_SetAction(HANDLE device, DWORD volumeOrdinal, DWORD actionCode)
-    : CIoctlRaidOneWordRequest(actionCode, true, device, volumeOrdinal, FieldIdVolumeAction) {}
+    : CIoctlRaidOneWordRequest(actionCode, VerifyOnInvoke::Yes, device, volumeOrdinal, FieldIdVolumeAction) {}
 
 CIoctlRaidVolume_SetAction::~CIoctlRaidVolume_SetAction() = default;

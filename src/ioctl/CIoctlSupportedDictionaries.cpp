@@ -9,8 +9,11 @@ CIoctlSupportedDictionaries::CIoctlSupportedDictionaries(HANDLE device, bool rai
                               STRUCTURE_SIZE, STRUCTURE_SIZE) {}
 
 void CIoctlSupportedDictionaries::_realFormatInputBuffer(CConsolidatedError& error) {
-    if (!allocateDictionaryInput(error, STRUCTURE_SIZE, STRUCTURE_SIZE, "SUPPORTED_DICTIONARIES_DATA",
-                                 "CIoctlSupportedDictionaries::_realFormatInputBuffer")) {
+    static constexpr ScsiMiniport::InputTexts texts{
+        STRUCTURE_SIZE,
+        "InBufferSize is too small, must be >= sizeof(SUPPORTED_DICTIONARIES_DATA) CIoctlSupportedDictionaries::_realFormatInputBuffer",
+        ", sizeof(SUPPORTED_DICTIONARIES_DATA)= ", "malloc returned null in CIoctlSupportedDictionaries::_realFormatInputBuffer"};
+    if (!allocateDictionaryInput(error, STRUCTURE_SIZE, texts)) {
         return;
     }
     // Both request words are 0, as the cleared buffer holds them.
@@ -18,7 +21,7 @@ void CIoctlSupportedDictionaries::_realFormatInputBuffer(CConsolidatedError& err
 }
 
 BYTE* CIoctlSupportedDictionaries::GetSupportedDictionaries() {
-    return verifiedOutput("CIoctlSupportedDictionaries::GetSupportedDictionaries", true);
+    return verifiedOutput("CIoctlSupportedDictionaries::GetSupportedDictionaries", ReplyVerification::EveryCall);
 }
 
 DWORD CIoctlSupportedDictionaries::GetSupportedMask() {

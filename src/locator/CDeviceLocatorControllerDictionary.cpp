@@ -6,7 +6,6 @@
 #include "platform/ByteOrder.h"
 #include "platform/Memory.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +14,23 @@ using Error = CConsolidatedError;
 namespace {
 
 constexpr DWORD DESCRIPTOR_SIZE = 8;
+
+// A failed request ends the kind test with the test's own code and message; the
+// request's texts stay as debug lines before the test's own.
+void failKindTest(CConsolidatedError& error, const CConsolidatedError& cause, const char* message,
+                  const char* debug) {
+    Error failure;
+    failure.SetError(Error::DRIVER_ERROR_UNEXPECTED_RESPONSE, message);
+    if (cause.HasErrorMessage()) {
+        failure.AddDebugInformation(cause.ErrorMessageText().c_str());
+    }
+    if (cause.HasDebugInformation()) {
+        failure.AddDebugInformation(cause.DebugInformationText().c_str());
+    }
+    failure.AddDebugInformation(debug);
+    error.ReleaseStrings();
+    error = failure;
+}
 
 } // namespace
 
@@ -80,11 +96,8 @@ void CDeviceLocatorControllerDictionary::readFields(CConsolidatedError& error) {
     if (Error::IsError(sent)) {
         delete supported_;
         supported_ = nullptr;
-        error = sent;
-        error.AddDebugInformation(
-            "Could not get Raidport supported dictionaries in CDeviceLocatorControllerDictionary::Invoke");
-        error.SetError(Error::DRIVER_ERROR_UNEXPECTED_RESPONSE,
-                       "Could not get Raidport supported dictionaries");
+        failKindTest(error, sent, "Could not get Raidport supported dictionaries",
+                     "Could not get Raidport supported dictionaries in CDeviceLocatorControllerDictionary::Invoke");
         return;
     }
 
@@ -98,11 +111,9 @@ void CDeviceLocatorControllerDictionary::readFields(CConsolidatedError& error) {
         fields_->SetAutoVerify(true);
         sent = fields_->Invoke();
         if (Error::IsError(sent)) {
-            error = sent;
-            error.AddDebugInformation("Could not get raidport dictionary fields for controller in "
-                                      "CDeviceLocatorControllerDictionary::Invoke");
-            error.SetError(Error::DRIVER_ERROR_UNEXPECTED_RESPONSE,
-                           "Could not get raidport dictionary fields");
+            failKindTest(error, sent, "Could not get raidport dictionary fields",
+                         "Could not get raidport dictionary fields for controller in "
+                         "CDeviceLocatorControllerDictionary::Invoke");
         }
     }
     if (Error::IsSuccessful(error)) {
@@ -152,41 +163,38 @@ void CDeviceLocatorControllerDictionary::walkValues(CConsolidatedError& error, c
 void CDeviceLocatorControllerDictionary::takeField(CConsolidatedError& error, std::uint32_t fieldId,
                                                    const BYTE* value, DWORD size) {
     using namespace DictionaryFields;
-    char debug[Error::SMALL_STRING_SIZE];
     const struct {
         std::uint32_t id;
         Copy* copy;
-        const char* what;
-    } copied[] = {{PCI_CONFIGURATION, &pciConfiguration_, "PCI configuration"},
-                  {OROM_VERSION, &oromVersion_, "OROM version"},
-                  {DRIVER_VERSION, &driverVersion_, "driver version"}};
+        const char* message;
+        const char* debug;
+    } copied[] = {
+        {PCI_CONFIGURATION, &pciConfiguration_, "Could not allocate memory for PCI configuration in controller dictionary",
+         "Could not allocate memory for PCI configuration in CDeviceLocatorControllerDictionary::Invoke"},
+        {OROM_VERSION, &oromVersion_, "Could not allocate memory for OROM version in controller dictionary",
+         "Could not allocate memory for OROM version in CDeviceLocatorControllerDictionary::Invoke"},
+        {DRIVER_VERSION, &driverVersion_, "Could not allocate memory for driver version in controller dictionary",
+         "Could not allocate memory for driver version in CDeviceLocatorControllerDictionary::Invoke"}};
     for (const auto& field : copied) {
         if (field.id == fieldId && !copyValue(*field.copy, value, size)) {
-            char message[Error::SMALL_STRING_SIZE];
-            std::snprintf(message, sizeof message,
-                          "Could not allocate memory for %s in controller dictionary", field.what);
-            std::snprintf(debug, sizeof debug,
-                          "Could not allocate memory for %s in CDeviceLocatorControllerDictionary::Invoke",
-                          field.what);
-            error.SetError(Error::GENERAL_ERROR_OUT_OF_MEMORY, message, debug);
+            error.SetError(Error::GENERAL_ERROR_OUT_OF_MEMORY, field.message, field.debug);
         }
     }
     const struct {
         std::uint32_t id;
         DWORD size;
-        const char* name;
-    } sized[] = {{CONTROLLER_TYPE, 1, "CONTROLLER_TYPE"},
-                 {CONTROLLER_HW_XOR, 4, "CONTROLLER_HW_XOR"},
-                 {CONTROLLER_PREBOOT_DRIVER_TYPE, 1, "CONTROLLER_PREBOOT_DRIVER_TYPE"}};
+        const char* debug;
+    } sized[] = {
+        {CONTROLLER_TYPE, 1, "Invalid FieldSize for CONTROLLER_TYPE in CDeviceLocatorControllerDictionary::Invoke"},
+        {CONTROLLER_HW_XOR, 4, "Invalid FieldSize for CONTROLLER_HW_XOR in CDeviceLocatorControllerDictionary::Invoke"},
+        {CONTROLLER_PREBOOT_DRIVER_TYPE, 1,
+         "Invalid FieldSize for CONTROLLER_PREBOOT_DRIVER_TYPE in CDeviceLocatorControllerDictionary::Invoke"}};
     for (const auto& field : sized) {
         if (field.id != fieldId) {
             continue;
         }
         if (size != field.size) {
-            std::snprintf(debug, sizeof debug,
-                          "Invalid FieldSize for %s in CDeviceLocatorControllerDictionary::Invoke",
-                          field.name);
-            error.SetError(Error::GENERAL_ERROR_INVALID_VALUE, "Invalid Field Size", debug);
+            error.SetError(Error::GENERAL_ERROR_INVALID_VALUE, "Invalid Field Size", field.debug);
         } else if (fieldId == CONTROLLER_TYPE) {
             controllerType_ = value[0];
         } else if (fieldId == CONTROLLER_HW_XOR) {

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 using Error = CConsolidatedError;
@@ -44,11 +43,15 @@ void CDeviceLocatorDictionaryBuffer::fetch(CConsolidatedError& error, CIoctlDict
     for (DWORD index = 0; index < fieldCount_; ++index) {
         valueBytes += DictionaryFieldTable::ValueSize(descriptors[index].sizeCode);
     }
-    if (valueBytes > std::numeric_limits<DWORD>::max() ||
+    // Counts that no real dictionary reaches are refused before anything is allocated.
+    if (valueBytes > DictionaryValuesData::MAX_REQUEST_SIZE ||
         DictionaryValuesData::BufferSize(entryCount_, fieldCount_, static_cast<DWORD>(valueBytes)) >
-            std::numeric_limits<DWORD>::max()) {
+            DictionaryValuesData::MAX_REQUEST_SIZE) {
         error.SetError(Error::DRIVER_ERROR_UNEXPECTED_RESPONSE,
                        "Dictionary values do not fit in a request CDeviceLocatorDictionaryBuffer::Invoke");
+        error.AddDebugInformation("InstanceCount = %u, FieldCount = %u, ValueBytes = %u",
+                                  static_cast<unsigned>(entryCount_), static_cast<unsigned>(fieldCount_),
+                                  static_cast<unsigned>(valueBytes));
         return;
     }
     valueBytesPerEntry_ = static_cast<DWORD>(valueBytes);
@@ -72,8 +75,10 @@ void CDeviceLocatorDictionaryBuffer::fetch(CConsolidatedError& error, CIoctlDict
             "Dictionary values reply without an instance in CDeviceLocatorDictionaryBuffer::Invoke");
         return;
     }
+    // Only the instance records the (verified) reply holds are kept.
     DWORD offset = request->GetValuesOffset();
-    DWORD size = request->GetOutBufferSize() - offset;
+    auto size = static_cast<DWORD>(
+        DictionaryValuesData::RecordSize(fieldCount_, valueBytesPerEntry_) * entryCount_);
     auto* copy = static_cast<BYTE*>(std::malloc(size == 0 ? 1 : size));
     if (copy == nullptr) {
         error.SetError(

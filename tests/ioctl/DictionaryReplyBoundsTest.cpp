@@ -87,6 +87,28 @@ TEST(DictionaryReplyBounds, AValuesRequestWhoseSizeOverflowsIsNotSent) {
     EXPECT_EQ(request.GetInBuffer(), nullptr);
 }
 
+// 8,000,000 instances of one 512-byte field: 4,160,000,056 bytes, within 32 bits
+// but far above the ceiling. Neither buffer is allocated, nothing is sent, and
+// an explicit output allocation is refused as well; the ceiling itself passes.
+TEST(DictionaryReplyBounds, AValuesRequestAboveTheCeilingIsNotBuilt) {
+    DictionaryTestDevice device;
+    ASSERT_EQ(DictionaryValuesData::BufferSize(8000000, 1, 512), 4160000056ull);
+    CIoctlDictionaryValues request(device.handle, true, DICTIONARY_CONTROLLER, 8000000, 1, 512);
+    request.setDictionaryFields(TYPE_AND_XOR);
+    Error error = request.Invoke();
+    EXPECT_EQ(error.GetErrorCode(), Error::DRIVER_ERROR_UNEXPECTED_RESPONSE);
+    EXPECT_EQ(request.AllocateOutputBuffer().GetErrorCode(), Error::DRIVER_ERROR_UNEXPECTED_RESPONSE);
+    EXPECT_EQ(request.GetInBuffer(), nullptr);
+    EXPECT_EQ(request.GetOutBuffer(), nullptr);
+    EXPECT_EQ(device.machine.Log().size(), 0u);
+
+    // (48 + 16) x 262,143 + 64 = 16 MiB exactly.
+    ASSERT_EQ(DictionaryValuesData::BufferSize(262143, 2, 48), DictionaryValuesData::MAX_REQUEST_SIZE);
+    CIoctlDictionaryValues largest(device.handle, true, DICTIONARY_CONTROLLER, 262143, 2, 48);
+    EXPECT_TRUE(Error::IsSuccessful(largest.AllocateOutputBuffer()));
+    EXPECT_EQ(largest.GetOutBufferSize(), DictionaryValuesData::MAX_REQUEST_SIZE);
+}
+
 TEST(DictionaryReplyBounds, TheValuesSizeFollowsTheFormula) {
     // (v + 8n) x instances + 8n + 48
     EXPECT_EQ(DictionaryValuesData::BufferSize(3, 2, 5), 127u);

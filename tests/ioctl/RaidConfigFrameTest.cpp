@@ -215,7 +215,9 @@ TEST_P(RaidConfigFrameTest, EveryRequestSendsItsParametersAndData) {
         SCOPED_TRACE(frame.name);
         machine_.ClearLog();
         auto request = frame.make(entry_);
-        EXPECT_EQ(request->GetMinimumReply(), frame.minimumReply);
+        // A framed get reply reaches the end of the frame and the record.
+        DWORD frameBytes = legacy || frame.minimumReply == 0 ? 0 : 28;
+        EXPECT_EQ(request->GetMinimumReply(), frame.minimumReply + frameBytes);
         EXPECT_EQ(request->GetInBufferSize(), frame.sent.bufferSize);
         EXPECT_EQ(request->GetOutBufferSize(), frame.sent.bufferSize);
         EXPECT_EQ(request->GetAutoVerify(), frame.verifiedOnInvoke);

@@ -112,20 +112,22 @@ TEST_F(RaidConfigReplyTest, ReplyOfParametersAndRecordIsLongEnough) {
         directRaidIoctlMode.store(legacy);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.kind << " " << c.minimum << (legacy ? " legacy" : " framed"));
+            // A framed reply reaches the end of the frame and the record.
+            DWORD minimum = legacy ? c.minimum : c.minimum + 28;
             store_.SetShortDiskRecord(c.shortDiskRecord);
             machine_.ClearFaults();
-            machine_.InjectFault(Sim::Faults::BytesReturned(c.kind, c.minimum));
+            machine_.InjectFault(Sim::Faults::BytesReturned(c.kind, minimum));
             auto enough = c.make();
-            EXPECT_EQ(enough->GetMinimumReply(), c.minimum);
+            EXPECT_EQ(enough->GetMinimumReply(), minimum);
             ExpectSuccess(enough->Invoke());
             ExpectSuccess(enough->Verify());
             machine_.ClearFaults();
-            machine_.InjectFault(Sim::Faults::BytesReturned(c.kind, c.minimum - 1));
+            machine_.InjectFault(Sim::Faults::BytesReturned(c.kind, minimum - 1));
             auto shorter = c.make();
             ExpectSuccess(shorter->Invoke());
             ExpectError(shorter->Verify(), 4, 0xA0040403,
                         "Short driver response in CIoctl::_realVerify, BytesReturned: " +
-                            std::to_string(c.minimum - 1) + ", BytesExpected: " + std::to_string(c.minimum));
+                            std::to_string(minimum - 1) + ", BytesExpected: " + std::to_string(minimum));
             EXPECT_FALSE(shorter->IsPerformed());
         }
     }
@@ -304,7 +306,7 @@ TEST_F(RaidConfigReplyTest, ShorterDiskRecordOfOlderDrivers) {
         SCOPED_TRACE(legacy);
         directRaidIoctlMode.store(legacy);
         CIoctlRaidDiskGroup older(entry_, 0, CIoctlRaidDiskGroup::SHORT_DATA_LENGTH);
-        EXPECT_EQ(older.GetMinimumReply(), 320u);
+        EXPECT_EQ(older.GetMinimumReply(), (legacy ? 0u : 28u) + 320u);
         ExpectSuccess(older.Invoke());
         EXPECT_EQ(older.GetBytesReturned(), (legacy ? 52u : 80u) + 268u);
         ExpectSuccess(older.Verify());

@@ -1,6 +1,7 @@
 #include "LocatorTestMachine.h"
 
 #include "ioctl/CIoctlDictionaryFields.h"
+#include "ioctl/CIoctlDictionaryValues.h"
 #include "locator/CDeviceLocatorControllerDictionary.h"
 #include "locator/CDeviceLocatorDictionaryBuffer.h"
 #include "platform/ByteOrder.h"
@@ -10,6 +11,8 @@
 #include "sim/Faults.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -134,7 +137,7 @@ TEST_F(LocatorTest, ASpoiltControllerDictionaryGivesKindZero) {
          [](Sim::SimMachine& m, Sim::SimDictionaryInterface&) {
              m.InjectFault(Patch32(Kind::RaidFields, 40, 200));
          },
-         Error::GENERAL_ERROR_INVALID_VALUE, "FieldCount", false,
+         Error::GENERAL_ERROR_INVALID_VALUE, "Could not get raidport dictionary fields", false,
          "Could not get raidport dictionary fields for controller in "
          "CDeviceLocatorControllerDictionary::Invoke"},
         {"instance count that overflows the values size",
@@ -198,6 +201,99 @@ TEST_F(LocatorTest, ASpoiltControllerDictionaryGivesKindZero) {
         EXPECT_EQ(machine.OpenHandles(built.path), 1u); // only the test's own handle
         EXPECT_EQ(machine.OpenCount(built.path), 3u);   // the test's open and one per pass
     }
+}
+
+// A failed supported-dictionaries or fields request ends the kind test with the
+// test's own code and message; what the request reported stays in the debug text.
+TEST_F(LocatorTest, TheKindTestFailsWithItsOwnCodeAndMessage) {
+    using Sim::Faults::Patch32;
+    struct Case {
+        const char* name;
+        Sim::Fault fault;
+        const char* message;
+        const char* cause;
+        // A failed fields request leaves no values, which ends the test as always
+        // with 0xA0000004 "RaidPortInstance is NULL"; a failed first request returns at once.
+        DWORD code;
+        const char* lastLine;
+    };
+    const Case cases[] = {
+        {"short supported-dictionaries reply", Sim::Faults::ShortReply(Kind::RaidSupported, 1),
+         "Could not get Raidport supported dictionaries", "Short driver response", 0xA0040401u,
+         "Could not get Raidport supported dictionaries"},
+        {"field count beyond the fields reply", Patch32(Kind::RaidFields, 40, 200),
+         "Could not get raidport dictionary fields", "FieldCount", 0xA0000004u, "RaidPortInstance is NULL"},
+    };
+    int port = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine_.ClearFaults();
+        Sim::BuiltController built = addSata("\\Device\\RaidPort" + std::to_string(port++));
+        machine_.InjectFault(c.fault);
+        CDeviceLocatorControllerDictionary dictionary(openDevice(built.path));
+        Error error;
+        dictionary.Invoke(error);
+        EXPECT_EQ(error.GetErrorType(), Error::ERROR_TYPE_CODE);
+        EXPECT_EQ(static_cast<DWORD>(error.GetErrorCode()), c.code);
+        EXPECT_NE(error.ErrorMessageText().find(c.lastLine), std::string::npos);
+        // The message is the test's own, followed at most by the missing values' line.
+        EXPECT_EQ(error.ErrorMessageText().find(c.message), 0u) << error.ErrorMessageText();
+        EXPECT_EQ(error.ErrorMessageText().find(c.cause), std::string::npos) << error.ErrorMessageText();
+        EXPECT_NE(error.DebugInformationText().find(c.cause), std::string::npos) << error.DebugInformationText();
+    }
+}
+
+std::atomic<std::size_t> largestRequestBuffer{0};
+
+void* recordingAllocate(std::size_t size) {
+    std::size_t seen = largestRequestBuffer.load();
+    while (size > seen && !largestRequestBuffer.compare_exchange_weak(seen, size)) {
+    }
+    return std::malloc(size);
+}
+
+// A fields reply whose instance count would make the values request gigabytes
+// large is refused (0xA0040401) before any buffer of that size is asked for; a
+// request up to the ceiling is still sent. One instance of the controller
+// dictionary is 787 bytes, the request 120 bytes more.
+TEST_F(LocatorTest, AnInflatedInstanceCountFailsBeforeAnythingIsAllocated) {
+    struct Case {
+        std::uint32_t instances;
+        bool sent;
+    };
+    // 787 x 5,000,000 + 120 fits in 32 bits; 787 x 21,317 + 120 is the largest
+    // request within 16 MiB.
+    const Case cases[] = {{5000000, false}, {21318, false}, {21317, true}};
+    Sim::BuiltController built = addSata("\\Device\\RaidPort0");
+    HANDLE device = openDevice(built.path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instances);
+        machine_.ClearFaults();
+        machine_.ClearLog();
+        machine_.InjectFault(Sim::Faults::Patch32(Kind::RaidFields, 32, c.instances));
+        CIoctlDictionaryFields fields(device, true, DICTIONARY_CONTROLLER, 13);
+        fields.SetAutoVerify(true);
+        ASSERT_TRUE(Error::IsSuccessful(fields.Invoke()));
+        largestRequestBuffer = 0;
+        RequestBufferMemory previous = SetRequestBufferMemory({&recordingAllocate, &std::free});
+        CDeviceLocatorDictionaryBuffer buffer(device);
+        Error error;
+        buffer.Invoke(error, &fields);
+        SetRequestBufferMemory(previous);
+        EXPECT_EQ(machine_.CountOf(Kind::RaidValues), c.sent ? 1u : 0u);
+        EXPECT_LE(largestRequestBuffer.load(), std::size_t{DictionaryValuesData::MAX_REQUEST_SIZE});
+        if (c.sent) {
+            // The driver has one instance; only its record is kept.
+            EXPECT_TRUE(Error::IsSuccessful(error)) << error.ErrorMessageText();
+            EXPECT_EQ(buffer.GetValuesSize(), 787u);
+        } else {
+            EXPECT_EQ(static_cast<DWORD>(error.GetErrorCode()), 0xA0040401u);
+            // At most the copy of the nine descriptors.
+            EXPECT_LE(largestRequestBuffer.load(), 72u);
+            EXPECT_EQ(buffer.GetValues(), nullptr);
+        }
+    }
+    EXPECT_EQ(machine_.Violations(), std::vector<std::string>{});
 }
 
 // The values buffer on its own: a reply that does not bound itself fails with

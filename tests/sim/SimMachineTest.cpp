@@ -28,6 +28,26 @@ public:
     }
 };
 
+// Serves the control codes 0x2000 (buffered) to 0x2003 (neither): fills the whole
+// output with 0xEE after recording what it saw, and returns `returned` bytes.
+class FillingHandler : public Sim::DriverHandler {
+public:
+    std::string Classify(const Sim::IoRequest& request) const override {
+        return (request.ioControlCode & ~3u) == 0x2000 ? "fill" : "";
+    }
+    Sim::IoReply Handle(const Sim::IoRequest& request) override {
+        sawOneBuffer = request.input != nullptr && request.input == request.output;
+        firstInputByte = request.input != nullptr ? request.input[0] : 0;
+        std::memset(request.output, 0xEE, request.outputSize);
+        Sim::IoReply reply;
+        reply.bytesReturned = returned;
+        return reply;
+    }
+    DWORD returned = 0;
+    bool sawOneBuffer = false;
+    std::uint8_t firstInputByte = 0;
+};
+
 class SimMachineTest : public testing::Test {
 protected:
     SimMachineTest() : scoped_(machine_) {
@@ -58,6 +78,46 @@ TEST_F(SimMachineTest, OpensByPathAndCountsHandles) {
     EXPECT_EQ(machine_.OpenCount(path_), 1u);
     EXPECT_FALSE(Platform::CloseDevice(device));
     EXPECT_EQ(Platform::GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// A buffered request reaches the driver as one system buffer that starts with
+// the input; only the bytes it returns reach the caller, capped to the output.
+// The direct types hand the driver the caller's output, as the system does.
+TEST_F(SimMachineTest, BufferedRequestsReturnOnlyTheBytesTheDriverReturns) {
+    auto device = std::make_shared<Sim::ControllerDevice>();
+    auto handler = std::make_shared<FillingHandler>();
+    device->AddHandler(handler);
+    machine_.AddDevice("\\\\.\\Fill", device);
+    HANDLE handle = Platform::CreateFile2(AXO_W("\\\\.\\Fill"), 0, 0, OPEN_EXISTING, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    struct Case {
+        DWORD code;
+        DWORD returned;
+        std::size_t filled; // caller's bytes that show the driver's 0xEE
+        bool oneBuffer;
+    };
+    const Case cases[] = {
+        {0x2000, 0, 0, true}, {0x2000, 3, 3, true}, {0x2000, 8, 8, true}, {0x2000, 20, 8, true},
+        {0x2001, 0, 8, false}, {0x2002, 3, 8, false}, {0x2003, 0, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code << " " << c.returned);
+        handler->returned = c.returned;
+        std::uint8_t input[4] = {0x5A, 1, 2, 3};
+        std::uint8_t output[8];
+        std::memset(output, 0x11, sizeof output);
+        DWORD returned = 0;
+        ASSERT_TRUE(Platform::DeviceIoControl(handle, c.code, input, sizeof input, output, sizeof output, &returned,
+                                              nullptr));
+        EXPECT_EQ(returned, c.returned);
+        EXPECT_EQ(handler->sawOneBuffer, c.oneBuffer);
+        EXPECT_EQ(handler->firstInputByte, 0x5A);
+        for (std::size_t i = 0; i < sizeof output; ++i) {
+            EXPECT_EQ(output[i], i < c.filled ? 0xEE : 0x11) << i;
+        }
+        EXPECT_EQ(input[0], 0x5A); // the input is never written back
+    }
+    Platform::CloseDevice(handle);
 }
 
 TEST_F(SimMachineTest, UnknownPathAndFailingOpen) {

@@ -1,0 +1,43 @@
+// What a fuzz target runs: a scenario of the library's requests against a
+// simulated machine whose devices answer from the fuzz input (FuzzInput.h).
+#pragma once
+
+#include "platform/Win32Types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Fuzz {
+
+// What a scenario runs against.
+struct Session {
+    std::uint8_t options = 0;
+    // The request targets: the device's path and a handle opened on it.
+    std::string path;
+    HANDLE device = INVALID_HANDLE_VALUE;
+};
+
+struct Scenario {
+    const char* name;
+    void (*run)(const Session& session);
+    // The discovery target reads a device tree from the input and opens devices
+    // itself; the others get one opened device.
+    bool deviceTree;
+};
+
+// Every scenario, in a fixed order.
+const std::vector<Scenario>& Scenarios();
+// Null for an unknown name.
+const Scenario* FindScenario(const std::string& name);
+
+// Runs one fuzz input from a clean process state, with a virtual clock whose
+// watchdog aborts on a wait that never ends. Aborts when the run leaves a
+// device handle open (beyond those the device table keeps by design).
+void RunInput(const Scenario& scenario, const std::uint8_t* data, std::size_t size);
+
+// The path of the device of the request targets.
+inline constexpr char FuzzDevicePath[] = "\\\\?\\Global\\GlobalRoot\\Device\\FuzzPort0";
+
+} // namespace Fuzz

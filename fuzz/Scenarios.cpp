@@ -1,0 +1,273 @@
+// The scenarios of the fuzz targets: every reply family of the driver
+// requests and the management requests, and the discovery path.
+#include "FuzzInput.h"
+#include "FuzzRun.h"
+
+#include "Middleware/DeviceBuilder.h"
+#include "Middleware/StorageManagement.h"
+#include "Middleware/VyreException.h"
+#include "ioctl/CIoctlDictionaryFields.h"
+#include "ioctl/CIoctlDictionaryValues.h"
+#include "ioctl/CIoctlDiskUpdateProperties.h"
+#include "ioctl/CIoctlMpCapabilities.h"
+#include "ioctl/CIoctlMpIdentify.h"
+#include "ioctl/CIoctlMpPci.h"
+#include "ioctl/CIoctlMpPortDeviceMap.h"
+#include "ioctl/CIoctlMpUnlock.h"
+#include "ioctl/CIoctlNvmeLinkCapabilities.h"
+#include "ioctl/CIoctlRaidArrayDiskGroup.h"
+#include "ioctl/CIoctlRaidArrayGroup.h"
+#include "ioctl/CIoctlRaidCfgGroup.h"
+#include "ioctl/CIoctlRaidCfgSetters.h"
+#include "ioctl/CIoctlRaidDeviceCfg.h"
+#include "ioctl/CIoctlRaidDeviceCfgSetters.h"
+#include "ioctl/CIoctlRaidDeviceInfo.h"
+#include "ioctl/CIoctlRaidDeviceRefreshPartitionInfoGroup.h"
+#include "ioctl/CIoctlRaidDiskGroup.h"
+#include "ioctl/CIoctlRaidDiskSetters.h"
+#include "ioctl/CIoctlRaidGetVersion.h"
+#include "ioctl/CIoctlRaidNewVolumeGroup.h"
+#include "ioctl/CIoctlRaidNewVolumeGroup_SetGroup.h"
+#include "ioctl/CIoctlRaidVolumeGroup.h"
+#include "ioctl/CIoctlRaidVolume_SetAction.h"
+#include "ioctl/CIoctlSupportedDictionaries.h"
+#include "locator/CDeviceLocatorControllerDictionary.h"
+#include "locator/DeviceLocator.h"
+#include "locator/DeviceLocatorTable.h"
+#include "platform/SetupDevices.h"
+#include "platform/TextConversion.h"
+
+#include <cstring>
+
+namespace Fuzz {
+namespace {
+
+// Sends the request, reads it through its getters (which may throw the reply's
+// error by value) and verifies it again.
+template <typename Request, typename Reader> void exercise(Request& request, Reader read) {
+    request.Invoke();
+    try {
+        read(request);
+    } catch (const CConsolidatedError&) {
+    }
+    request.Verify();
+}
+
+template <typename Request> void send(Request&& request) {
+    request.Invoke();
+    request.Verify();
+}
+
+void raidConfiguration(const Session& session) {
+    directRaidIoctlMode.store((session.options & OptionLegacyForm) != 0);
+    HANDLE device = session.device;
+    char text[64];
+    {
+        CIoctlRaidCfgGroup group(device);
+        exercise(group, [](CIoctlRaidCfgGroup& g) { g.GetRaidConfigData(), g.GetNumDisks(), g.GetErrorNum(); });
+    }
+    for (DWORD ordinal = 0; ordinal < 2; ++ordinal) {
+        CIoctlRaidVolumeGroup volume(device, ordinal);
+        exercise(volume, [&](CIoctlRaidVolumeGroup& g) { g.GetSerialNumber(text, 17), g.GetSizeInMB(); });
+        CIoctlRaidDeviceInfo info(device, ordinal);
+        exercise(info, [](CIoctlRaidDeviceInfo& g) { g.GetRaidDeviceInfoData(), g.IsSystemVolume(); });
+        CIoctlRaidDeviceCfg config(device, ordinal);
+        exercise(config, [&](CIoctlRaidDeviceCfg& g) {
+            g.GetDeviceSerialNumber(text), g.GetJournalingDriveSerial(text), g.GetCacheMode();
+        });
+    }
+    for (DWORD length : {CIoctlRaidDiskGroup::DATA_LENGTH, CIoctlRaidDiskGroup::SHORT_DATA_LENGTH}) {
+        CIoctlRaidDiskGroup disk(device, 0, length);
+        exercise(disk, [&](CIoctlRaidDiskGroup& g) {
+            g.GetSerialNumber(text, 21), g.GetModelNumber(text), g.GetFirmwareRevision(text), g.GetText16(text),
+                g.GetTotalBlocks(), g.IsVekConnected();
+        });
+    }
+    {
+        CIoctlRaidNewVolumeGroup group(device);
+        exercise(group, [&](CIoctlRaidNewVolumeGroup& g) { g.GetSerialNumber(text, 17), g.GetSizeInMB(); });
+        CIoctlRaidArrayGroup array(device, 0);
+        exercise(array, [](CIoctlRaidArrayGroup& g) { g.GetRaidArrayData(), g.GetTotalMB(); });
+        CIoctlRaidArrayDiskGroup member(device, 0, 0);
+        exercise(member, [&](CIoctlRaidArrayDiskGroup& g) { g.GetRaidArrayDiskData(), g.GetSerialNumber(text); });
+        CIoctlRaidDeviceRefreshPartitionInfoGroup refresh(device);
+        send(refresh);
+    }
+    send(CIoctlRaidCfg_ClearErrorNum(device));
+    send(CIoctlRaidCfg_SetDiskIndex(device, 1));
+    send(CIoctlRaidCfg_SetTrigger(device, 2));
+    send(CIoctlRaidCfg_SetArrayIndex(device, 0));
+    send(CIoctlRaidCfg_SetReadPatrol(device, 1));
+    send(CIoctlRaidCfg_SetROHI(device, 1));
+    CIoctlRaidCfg_GetPatrolPolicy patrol(device);
+    exercise(patrol, [](CIoctlRaidCfg_GetPatrolPolicy& g) { g.GetValue(); });
+    CIoctlRaidCfg_GetROHIPolicy rohi(device);
+    exercise(rohi, [](CIoctlRaidCfg_GetROHIPolicy& g) { g.GetValue(); });
+    send(CIoctlRaidDisk_SetCheckbox(device, 0, 1));
+    send(CIoctlRaidDisk_SetJdCheckbox(device, 0, 1));
+    send(CIoctlRaidDisk_MarkAsSystem(device, 0, 1));
+    send(CIoctlRaidDisk_SetAction(device, 0, 5));
+    send(CIoctlRaidVolume_SetAction(device, 0, 2));
+    send(CIoctlRaidDeviceCfg_SetAction(device, 0, 1));
+    CIoctlRaidDeviceCfg_SetSerialNumber rename(device, 0);
+    rename.ValueToSet("Volume_0001", 11);
+    send(rename);
+    send(CIoctlRaidNewVolumeGroup_SetGroup(device));
+}
+
+void miniport(const Session& session) {
+    directRaidIoctlMode.store((session.options & OptionLegacyForm) != 0);
+    HANDLE device = session.device;
+    CIoctlMpGetAhciInfo ahci(device);
+    exercise(ahci, [](CIoctlMpGetAhciInfo& r) { r.GetAhciInfo(); });
+    for (UCHAR port = 0; port < 2; ++port) {
+        CIoctlMpSpeed speed(device, port);
+        exercise(speed, [](CIoctlMpSpeed& r) { r.GetSpeed(); });
+        CIoctlMpGetPortCapabilities capabilities(device, port);
+        exercise(capabilities, [](CIoctlMpGetPortCapabilities& r) { r.GetPortCapabilities(); });
+        CIoctlMpGetPortDeviceMap map(device, port);
+        exercise(map, [](CIoctlMpGetPortDeviceMap& r) { r.GetPortDeviceMap(); });
+        CIoctlMpIdentify identify(device, static_cast<DWORD>(port) << 16);
+        exercise(identify, [](CIoctlMpIdentify& r) { r.GetIdentifyData(), r.GetSerialNumber(); });
+    }
+    for (USHORT offset : {USHORT{0}, USHORT{0x2C}}) {
+        CIoctlMpReadPci pci(device, offset);
+        exercise(pci, [](CIoctlMpReadPci& r) { r.GetPCIRegister(); });
+    }
+    CIoctlMpDiskUnlock unlock(device, 0, 4u << 16);
+    const char password[32] = "fuzz-password";
+    unlock.ValueToSet(password, sizeof password);
+    exercise(unlock, [](CIoctlMpDiskUnlock& r) { r.GetUnlockStatus(); });
+    for (DWORD kind : {DWORD{1}, DWORD{2}}) {
+        CIoctlRaidGetVersion version(device, kind);
+        exercise(version, [](CIoctlRaidGetVersion& r) { r.GetRaidVer(); });
+    }
+    GetNVMeLinkCapabilities link(device, 0);
+    exercise(link, [](GetNVMeLinkCapabilities& r) { r.GetLinkCapabilities(); });
+    send(CIoctlDiskUpdateProperties(device));
+}
+
+// The dictionaries of both interfaces as the model reads them (supported, fields,
+// then the values of every field of every instance), then the locator's kind test.
+void dictionaries(const Session& session) {
+    HANDLE device = session.device;
+    for (bool raid : {true, false}) {
+        CIoctlSupportedDictionaries supported(device, raid);
+        supported.Invoke();
+        DWORD mask = 0;
+        DWORD maxFields = 0;
+        try {
+            mask = supported.GetSupportedMask();
+            maxFields = supported.GetMaxFieldCount();
+        } catch (const CConsolidatedError&) {
+            continue;
+        }
+        for (DWORD dictionary : {DWORD{1}, DWORD{2}, DWORD{4}, DWORD{8}}) {
+            if ((mask & dictionary) == 0) {
+                continue;
+            }
+            CIoctlDictionaryFields fields(device, raid, dictionary, maxFields);
+            fields.Invoke();
+            try {
+                DWORD fieldCount = fields.GetFieldCount();
+                DWORD instances = fields.GetInstanceCount();
+                const DictionaryFieldDescriptor* descriptors = fields.GetDictionaryFieldsDataBuffer();
+                DWORD valueBytes = 0;
+                for (DWORD index = 0; index < fieldCount; ++index) {
+                    valueBytes += DictionaryFieldTable::ValueSize(descriptors[index].sizeCode);
+                }
+                CIoctlDictionaryValues values(device, raid, dictionary, instances, fieldCount, valueBytes);
+                values.setDictionaryFields(descriptors);
+                exercise(values, [](CIoctlDictionaryValues& r) { r.GetValues(), r.GetInstanceCount(); });
+            } catch (const CConsolidatedError&) {
+            }
+        }
+    }
+    CDeviceLocatorControllerDictionary kindTest(device);
+    CConsolidatedError error;
+    kindTest.Invoke(error);
+    DeviceLocator::GetControllerType(device);
+}
+
+// Reads every controller's drives into the object's drive map.
+void readDrives(ZUL::StorageManagement& management) {
+    for (const auto& [identifier, controller] : management.GetControllers().ByIdentifier()) {
+        try {
+            management.RefreshDriveMap(*controller, management.GetDriveMap());
+        } catch (const ZUL::VyreException&) {
+        }
+    }
+}
+
+void management(const Session& session) {
+    ZUL::WideString path = Platform::NarrowToWide(session.path);
+    HANDLE opened = Platform::CreateFile2(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    auto device = std::make_shared<ZUL::ZulControllerHandle>(opened, std::make_unique<ZUL::Device>(path));
+    ZUL::StorageManagement storage;
+    try {
+        storage.GetControllerIdentifiers(device.get());
+    } catch (const ZUL::VyreException&) {
+    }
+    try {
+        storage.GetDriveIdentifiers(device.get());
+    } catch (const ZUL::VyreException&) {
+    }
+    try {
+        storage.SetAllControllersInfo(ZUL::DeviceHandles{device}, storage.GetControllers());
+    } catch (const ZUL::VyreException&) {
+    }
+    readDrives(storage);
+    for (const auto& [identifier, controller] : storage.GetControllers().ByIdentifier()) {
+        ZUL::_zul_guid drive = storage.GetDriveMap().empty() ? identifier : storage.GetDriveMap().begin()->first;
+        try {
+            storage.GetSingleDriveInfo(*controller, drive);
+        } catch (const ZUL::VyreException&) {
+        }
+    }
+}
+
+// The discovery path: the device table with every device's controller
+// dictionary, the controller devices, UpdateControllers and every controller's drives.
+void discovery(const Session&) {
+    DeviceLocator::Enumerate();
+    for (int index = 0; index < DeviceLocator::EntryCount(); ++index) {
+        DeviceLocator::GetEntryType(DeviceLocator::GetEntry(index));
+    }
+    try {
+        ZUL::ControllerDeviceBuilder builder(false);
+        builder.OpenHandles();
+    } catch (const ZUL::VyreException&) {
+    }
+    ZUL::StorageManagement storage;
+    try {
+        storage.UpdateControllers(storage.GetControllers());
+    } catch (const ZUL::VyreException&) {
+    }
+    readDrives(storage);
+}
+
+} // namespace
+
+const std::vector<Scenario>& Scenarios() {
+    static const std::vector<Scenario> scenarios = {
+        {"raid_config", &raidConfiguration, false}, {"miniport", &miniport, false},
+        {"dictionary", &dictionaries, false},       {"management", &management, false},
+        {"discovery", &discovery, true},
+    };
+    return scenarios;
+}
+
+const Scenario* FindScenario(const std::string& name) {
+    for (const Scenario& scenario : Scenarios()) {
+        if (name == scenario.name) {
+            return &scenario;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace Fuzz
