@@ -1,8 +1,10 @@
-// The cost of the library itself on a session open and every handle list and
-// info query of the C API that follows it, against a simulated driver that
+// The cost of the library itself on the system info, a session open and every
+// handle list and info query of the C API that follows it (controllers, RAID
+// infos and levels, ports, phys, arrays, volumes, end devices, storage filter), against a simulated driver that
 // answers at once. Each case reports:
 //   requests        driver requests sent per pass (open, queries, close)
-//   open_requests   of these, the requests of the session open
+//   open_requests   of these, the requests of the system info's discovery and
+//                   of the session open
 //   us_per_pass     the time of one pass
 //   share_of_driver the pass's time over requests x 50 us, what the same
 //                   requests take on a real controller: the library's overhead
@@ -12,11 +14,15 @@
 //
 //   axodata-bench [--benchmark_filter=...] [--benchmark_min_time=...]
 
+#include "api/KraArrayQueries.h"
 #include "api/KraControllerQueries.h"
+#include "api/KraEndDeviceQueries.h"
 #include "api/KraLibrary.h"
 #include "api/KraPhyQueries.h"
 #include "api/KraPortQueries.h"
 #include "api/KraRaidQueries.h"
+#include "api/KraSystemQueries.h"
+#include "api/KraVolumeQueries.h"
 #include "platform/Clock.h"
 #include "platform/ProcessState.h"
 #include "sim/Presets.h"
@@ -73,6 +79,20 @@ bool queryEverything(DWORD session) {
         _KRA_PhyInfo info;
         all &= ok(KraGetPhyInfo(session, handle, &info));
     }
+    for (DWORD handle : list(KraGetArrayHandles, session)) {
+        _KRA_ArrayInfo info;
+        all &= ok(KraGetArrayInfo(session, handle, &info));
+    }
+    for (DWORD handle : list(KraGetVolumeHandles, session)) {
+        _KRA_VolumeInfo info;
+        all &= ok(KraGetVolumeInfo(session, handle, &info));
+    }
+    for (DWORD handle : list(KraGetEndDeviceHandles, session)) {
+        _KRA_EndDeviceInfo info;
+        all &= ok(KraGetEndDeviceInfo(session, handle, &info));
+    }
+    _KRA_StorageFilterInfo filter;
+    all &= ok(KraGetStorageFilterInfo(&filter));
     return all;
 }
 
@@ -90,11 +110,14 @@ void runPasses(benchmark::State& state, const std::function<void(Sim::SimMachine
     for (auto _ : state) {
         machine.ClearLog();
         auto start = std::chrono::steady_clock::now();
+        // The system info runs a discovery of its own, before the session.
+        _KRA_SystemInfo systemInfo{};
+        bool described = ok(KraGetSystemInfo(&systemInfo));
         ok(KraInitialize());
         DWORD session = 0;
         bool opened = ok(KraSessionOpen(&session));
         std::size_t afterOpen = machine.Log().size();
-        bool answered = opened && queryEverything(session);
+        bool answered = described && opened && queryEverything(session);
         ok(KraSessionClose(session));
         // Every pass starts as the first: the dictionary cache and the handles go.
         ok(KraFinalize());

@@ -1,10 +1,15 @@
 #include "KraPrinter.h"
 
+#include "api/KraArrayQueries.h"
 #include "api/KraControllerQueries.h"
+#include "api/KraEndDeviceQueries.h"
 #include "api/KraLibrary.h"
 #include "api/KraPhyQueries.h"
 #include "api/KraPortQueries.h"
 #include "api/KraRaidQueries.h"
+#include "api/KraSystemQueries.h"
+#include "api/KraVolumeQueries.h"
+#include "api/LegacyScsiAddressMap.h"
 
 #include <cstdio>
 #include <string>
@@ -147,11 +152,80 @@ void printPhys(DWORD session) {
     }
 }
 
+void printSystemInfo() {
+    _KRA_SystemInfo info{};
+    if (!check(KraGetSystemInfo(&info), "KraGetSystemInfo")) {
+        return;
+    }
+    std::printf("  system: interface %u.%u, library %s, %u sessions; enterprise %u, e-mail off %u, read patrol %u, "
+                "write-back cache %u, write-hole closing %u, spanning %u, NVMe %u\n",
+                info.interfaceVersionMajor, info.interfaceVersionMinor, info.libraryVersion, info.maxSessions,
+                info.isEnterprise, info.isEmailDisabled, info.isReadPatrolEnabled, info.isVolumeWriteBackCacheEnabled,
+                info.isCloseRaidWriteHoleEnabled, info.isHoxEnabled, info.isNvmeEnabled);
+    _KRA_StorageFilterInfo filter{};
+    if (check(KraGetStorageFilterInfo(&filter), "KraGetStorageFilterInfo")) {
+        std::printf("  storage filter present: %u\n", filter.isPresent);
+    }
+}
+
+void printArrays(DWORD session) {
+    for (std::uint32_t handle : list(KraGetArrayHandles, session, "KraGetArrayHandles")) {
+        _KRA_ArrayInfo info{};
+        if (!check(KraGetArrayInfo(session, handle, &info), "KraGetArrayInfo")) {
+            continue;
+        }
+        std::printf("  array %u: %s, state %u, %u disks, %u volumes, %llu of %llu MB free, write cache %s, "
+                    "controller %u\n",
+                    info.arrayHandle, info.name, info.state, info.numDisks, info.numVolumes,
+                    static_cast<unsigned long long>(info.freeSize >> 20),
+                    static_cast<unsigned long long>(info.totalSize >> 20),
+                    info.writeCachePolicy == KraWriteCachePolicyOn ? "on" : "off", info.controllerHandle);
+    }
+}
+
+void printVolumes(DWORD session) {
+    for (std::uint32_t handle : list(KraGetVolumeHandles, session, "KraGetVolumeHandles")) {
+        _KRA_VolumeInfo info{};
+        if (!check(KraGetVolumeInfo(session, handle, &info), "KraGetVolumeInfo")) {
+            continue;
+        }
+        std::printf("  volume %u: \"%s\" %s, state %u, %llu MB, strip code 0x%X, %u disks, array %u, "
+                    "system %u, bootable %u, initialised %u, controller %u\n",
+                    info.volumeHandle, info.volumeName, levelName(info.kraRaidLevel), info.kraVolumeState,
+                    static_cast<unsigned long long>(info.totalSize >> 20), info.stripSize, info.numDisks,
+                    info.arrayHandle, info.systemVolume, info.bootableVolume, info.initialized,
+                    info.controllerHandle);
+    }
+}
+
+void printEndDevices(DWORD session) {
+    for (std::uint32_t handle : list(KraGetEndDeviceHandles, session, "KraGetEndDeviceHandles")) {
+        _KRA_EndDeviceInfo info{};
+        if (!check(KraGetEndDeviceInfo(session, handle, &info), "KraGetEndDeviceInfo")) {
+            continue;
+        }
+        const _ZUL_ScsiAddress& address = info.endDeviceAddress.scsiAddress;
+        std::printf("  end device %u: \"%s\" \"%s\" firmware \"%s\", type %u, %llu bytes, state %u, usage %u, "
+                    "array %u, SCSI %u:%u:%u:%u, controller %u\n",
+                    info.endDeviceHandle, info.serialNo, info.model, info.firmware, info.diskType,
+                    static_cast<unsigned long long>(info.totalSize), info.state, info.usage, info.arrayHandle,
+                    address.host, address.bus, address.target, address.lun, info.controllerHandle);
+    }
+}
+
+void printLegacyAddressMap() {
+    for (const auto& [legacy, current] : _ZUL_ScsiAddress::LegacyScsiToNew.Snapshot()) {
+        std::printf("  legacy SCSI %u:%u:%u:%u -> %u:%u:%u:%u\n", legacy.host, legacy.bus, legacy.target, legacy.lun,
+                    current.host, current.GetBus(), current.GetTarget(), current.GetLun());
+    }
+}
+
 } // namespace
 
 bool PrintThroughCApi() {
     failed = false;
     std::printf("C API:\n");
+    printSystemInfo();
     if (!check(KraInitialize(), "KraInitialize")) {
         return false;
     }
@@ -162,6 +236,10 @@ bool PrintThroughCApi() {
         printRaidInfos(session);
         printPorts(session);
         printPhys(session);
+        printArrays(session);
+        printVolumes(session);
+        printEndDevices(session);
+        printLegacyAddressMap();
         check(KraSessionClose(session), "KraSessionClose");
     }
     check(KraFinalize(), "KraFinalize");

@@ -64,6 +64,9 @@ void SetSecurityState(IdentifyData& data, bool enabled, bool locked) {
         word |= SECURITY_LOCKED;
     }
     SetWord(data, WORD_SECURITY, word);
+    // The security feature set enabled (word 85 bit 1) follows the status word.
+    std::uint16_t commandsEnabled = static_cast<std::uint16_t>(Word(data, WORD_COMMANDS_ENABLED) & ~COMMAND_SECURITY);
+    SetWord(data, WORD_COMMANDS_ENABLED, enabled ? commandsEnabled | COMMAND_SECURITY : commandsEnabled);
     // Data without an integrity word (some drives send none) keeps none.
     if (data[510] == 0xA5) {
         UpdateChecksum(data);
@@ -86,6 +89,8 @@ IdentifyData Build(const IdentifySpec& wanted) {
     SetText(data, WORD_FIRMWARE, FIRMWARE_WORDS, wanted.firmware);
     SetText(data, WORD_MODEL, MODEL_WORDS, wanted.model);
     SetWord(data, 49, 0x0300); // LBA and DMA
+    SetWord(data, WORD_QUEUE_DEPTH, 31);         // queue depth 32
+    SetWord(data, WORD_SATA_CAPABILITIES, 0x010E); // 1.5, 3 and 6 Gb/s, native command queuing
     std::uint64_t lba28 = std::min<std::uint64_t>(wanted.sectors, 0x0FFFFFFF);
     SetWord(data, 60, static_cast<std::uint16_t>(lba28));
     SetWord(data, 61, static_cast<std::uint16_t>(lba28 >> 16));
@@ -97,6 +102,7 @@ IdentifyData Build(const IdentifySpec& wanted) {
     }
     std::uint16_t security = wanted.securitySupported ? SECURITY_SUPPORTED : 0;
     SetWord(data, WORD_SECURITY, security);
+    SetWord(data, WORD_COMMANDS_SUPPORTED, wanted.securitySupported ? COMMAND_SECURITY : 0);
     SetSecurityState(data, wanted.securityEnabled, wanted.securityLocked);
     UpdateChecksum(data);
     return data;

@@ -28,6 +28,10 @@ constexpr unsigned WORD_SERIAL = 10, SERIAL_WORDS = 10;
 constexpr unsigned WORD_FIRMWARE = 23, FIRMWARE_WORDS = 4;
 constexpr unsigned WORD_MODEL = 27, MODEL_WORDS = 20;
 constexpr unsigned WORD_SECURITY = 128;
+constexpr unsigned WORD_QUEUE_DEPTH = 75, WORD_SATA_CAPABILITIES = 76;
+// Words 82 (supported) and 85 (enabled): bit 1 is the security feature set.
+constexpr unsigned WORD_COMMANDS_SUPPORTED = 82, WORD_COMMANDS_ENABLED = 85;
+constexpr std::uint16_t COMMAND_SECURITY = 0x0002;
 constexpr std::uint16_t SECURITY_SUPPORTED = 0x0001, SECURITY_ENABLED = 0x0002, SECURITY_LOCKED = 0x0004;
 
 // Builds identify data with an integrity word that makes the checksum right.

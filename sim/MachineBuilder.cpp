@@ -7,6 +7,7 @@
 #include "RaidConfigDriver.h"
 
 #include "platform/DeviceProperties.h"
+#include "platform/DiskInterfaces.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -140,6 +141,11 @@ std::shared_ptr<PhysicalDrive> MachineBuilder::AddPhysicalDrive(unsigned number)
     auto device = std::make_shared<ControllerDevice>();
     device->AddHandler(std::make_shared<PhysicalDriveDriver>(drive));
     machine_.AddDevice(drive->Path(), device);
+    machine_.AddDevice(drive->InterfacePath(), device);
+    DeviceInterface diskInterface;
+    diskInterface.interfaceClass = Platform::DiskInterfaceClass;
+    diskInterface.path = drive->InterfacePath();
+    machine_.AddDeviceInterface(std::move(diskInterface));
     machine_.Wmi().AddPhysicalDrive(drive);
     return drive;
 }

@@ -13,6 +13,22 @@ namespace {
 
 constexpr DWORD IOCTL_DISK_UPDATE_PROPERTIES = 0x70140;
 constexpr DWORD IOCTL_SCSI_PASS_THROUGH_DIRECT = 0x4D014;
+constexpr DWORD IOCTL_STORAGE_QUERY_PROPERTY = 0x2D1400;
+constexpr DWORD IOCTL_STORAGE_GET_DEVICE_NUMBER = 0x2D1080;
+
+// STORAGE_PROPERTY_QUERY and STORAGE_DEVICE_DESCRIPTOR, by offset.
+namespace PropertyQuery {
+constexpr DWORD PROPERTY_ID = 0, QUERY_TYPE = 4, SIZE = 12;
+constexpr std::uint32_t STORAGE_DEVICE_PROPERTY = 0, STANDARD_QUERY = 0;
+} // namespace PropertyQuery
+namespace Descriptor {
+constexpr DWORD VERSION = 0, SIZE = 4, DEVICE_TYPE = 8, VENDOR_OFFSET = 12, PRODUCT_OFFSET = 16,
+                REVISION_OFFSET = 20, SERIAL_OFFSET = 24, BUS_TYPE = 28, RAW_LENGTH = 32, HEADER = 40;
+constexpr std::uint32_t BUS_TYPE_RAID = 8;
+} // namespace Descriptor
+// STORAGE_DEVICE_NUMBER: device type, device number, partition number.
+constexpr DWORD DEVICE_NUMBER_SIZE = 12;
+constexpr std::uint32_t FILE_DEVICE_DISK = 7;
 
 // SCSI_PASS_THROUGH_DIRECT of a 64-bit process, by offset.
 namespace Sptd {
@@ -38,6 +54,15 @@ constexpr std::uint8_t UNIT_SERIAL_NUMBER_PAGE = 0x80;
 
 std::string PhysicalDrive::Path() const { return "\\\\.\\PhysicalDrive" + std::to_string(number); }
 
+std::string PhysicalDrive::InterfacePath() const {
+    return "\\\\?\\scsi#disk&ven_quarn&prod_sim#" + std::to_string(number) +
+           "#{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
+}
+
+std::string PhysicalDrive::DescriptorSerial() const {
+    return descriptorSerial.value_or(serial.substr(0, serial.find('\0')));
+}
+
 std::string PhysicalDrive::WmiName() const { return "\\\\.\\PHYSICALDRIVE" + std::to_string(number); }
 
 PhysicalDriveDriver::PhysicalDriveDriver(std::shared_ptr<PhysicalDrive> drive) : drive_(std::move(drive)) {}
@@ -48,16 +73,76 @@ std::string PhysicalDriveDriver::Classify(const IoRequest& request) const {
         return PhysicalDriveKinds::UPDATE_PROPERTIES;
     case IOCTL_SCSI_PASS_THROUGH_DIRECT:
         return PhysicalDriveKinds::SERIAL_INQUIRY;
+    case IOCTL_STORAGE_QUERY_PROPERTY:
+        return PhysicalDriveKinds::STORAGE_QUERY;
+    case IOCTL_STORAGE_GET_DEVICE_NUMBER:
+        return PhysicalDriveKinds::DEVICE_NUMBER;
     default:
         return "";
     }
 }
 
 IoReply PhysicalDriveDriver::Handle(const IoRequest& request) {
-    if (request.ioControlCode == IOCTL_SCSI_PASS_THROUGH_DIRECT) {
+    switch (request.ioControlCode) {
+    case IOCTL_SCSI_PASS_THROUGH_DIRECT:
         return serialInquiry(request);
+    case IOCTL_STORAGE_QUERY_PROPERTY:
+        return storageQuery(request);
+    case IOCTL_STORAGE_GET_DEVICE_NUMBER:
+        return deviceNumberOf(request);
+    default:
+        return updateProperties(request);
     }
-    return updateProperties(request);
+}
+
+IoReply PhysicalDriveDriver::storageQuery(const IoRequest& request) {
+    if (request.input == nullptr || request.inputSize < PropertyQuery::SIZE) {
+        return Violation(SrbFrame::Mismatch("STORAGE_PROPERTY_QUERY size", request.inputSize, PropertyQuery::SIZE));
+    }
+    if (Platform::ReadLe32(request.input + PropertyQuery::PROPERTY_ID) != PropertyQuery::STORAGE_DEVICE_PROPERTY ||
+        Platform::ReadLe32(request.input + PropertyQuery::QUERY_TYPE) != PropertyQuery::STANDARD_QUERY) {
+        return Violation("not a standard query of the device property");
+    }
+    // The descriptor, then its texts, each terminated.
+    std::vector<std::uint8_t> descriptor(Descriptor::HEADER, 0);
+    auto appendText = [&](DWORD offsetField, const std::string& text) {
+        Platform::WriteLe32(descriptor.data() + offsetField, static_cast<std::uint32_t>(descriptor.size()));
+        descriptor.insert(descriptor.end(), text.begin(), text.end());
+        descriptor.push_back(0);
+    };
+    appendText(Descriptor::VENDOR_OFFSET, "QUARN");
+    appendText(Descriptor::PRODUCT_OFFSET, drive_->model);
+    appendText(Descriptor::REVISION_OFFSET, "1.0");
+    appendText(Descriptor::SERIAL_OFFSET, drive_->DescriptorSerial());
+    Platform::WriteLe32(descriptor.data() + Descriptor::VERSION, Descriptor::HEADER);
+    Platform::WriteLe32(descriptor.data() + Descriptor::SIZE, static_cast<std::uint32_t>(descriptor.size()));
+    descriptor[Descriptor::DEVICE_TYPE] = 0;
+    Platform::WriteLe32(descriptor.data() + Descriptor::BUS_TYPE, Descriptor::BUS_TYPE_RAID);
+    Platform::WriteLe32(descriptor.data() + Descriptor::RAW_LENGTH, 0);
+    ++drive_->descriptorQueries;
+    auto written = static_cast<DWORD>(std::min<std::size_t>(descriptor.size(), request.outputSize));
+    if (written > 0) {
+        std::memcpy(request.output, descriptor.data(), written);
+    }
+    IoReply reply;
+    reply.bytesReturned = written;
+    return reply;
+}
+
+IoReply PhysicalDriveDriver::deviceNumberOf(const IoRequest& request) {
+    if (request.output == nullptr || request.outputSize < DEVICE_NUMBER_SIZE) {
+        IoReply reply;
+        reply.succeeded = false;
+        reply.lastError = ERROR_INSUFFICIENT_BUFFER;
+        return reply;
+    }
+    Platform::WriteLe32(request.output, FILE_DEVICE_DISK);
+    Platform::WriteLe32(request.output + 4, drive_->DeviceNumber());
+    Platform::WriteLe32(request.output + 8, 0);
+    ++drive_->deviceNumberQueries;
+    IoReply reply;
+    reply.bytesReturned = DEVICE_NUMBER_SIZE;
+    return reply;
 }
 
 IoReply PhysicalDriveDriver::updateProperties(const IoRequest& request) {

@@ -13,6 +13,10 @@ namespace PhysicalDriveKinds {
 inline constexpr char UPDATE_PROPERTIES[] = "disk.update-properties";
 // IOCTL_SCSI_PASS_THROUGH_DIRECT with an INQUIRY of the unit serial number page.
 inline constexpr char SERIAL_INQUIRY[] = "disk.serial-inquiry";
+// IOCTL_STORAGE_QUERY_PROPERTY, standard query of the device descriptor.
+inline constexpr char STORAGE_QUERY[] = "disk.storage-query";
+// IOCTL_STORAGE_GET_DEVICE_NUMBER.
+inline constexpr char DEVICE_NUMBER[] = "disk.device-number";
 } // namespace PhysicalDriveKinds
 
 struct PhysicalDrive {
@@ -35,7 +39,20 @@ struct PhysicalDrive {
     std::optional<std::string> wmiInterfaceType = "SCSI";
     bool listedInWmi = true;
 
+    // The device descriptor's serial number (none: serial up to its first zero
+    // byte) and the number the device-number request reports (none: number).
+    std::optional<std::string> descriptorSerial;
+    std::optional<std::uint32_t> deviceNumber;
+    std::string model = "Quarn SIM Disk";
+    unsigned descriptorQueries = 0;
+    unsigned deviceNumberQueries = 0;
+
     std::string Path() const;
+    // The path the disk device interface class lists for the drive.
+    std::string InterfacePath() const;
+    // What the descriptor and the device-number request report.
+    std::string DescriptorSerial() const;
+    std::uint32_t DeviceNumber() const { return deviceNumber.value_or(number); }
     // The name WMI gives the drive, "\\.\PHYSICALDRIVE<number>".
     std::string WmiName() const;
 };
@@ -52,6 +69,8 @@ public:
 private:
     IoReply updateProperties(const IoRequest& request);
     IoReply serialInquiry(const IoRequest& request);
+    IoReply storageQuery(const IoRequest& request);
+    IoReply deviceNumberOf(const IoRequest& request);
 
     std::shared_ptr<PhysicalDrive> drive_;
 };

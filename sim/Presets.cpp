@@ -115,7 +115,7 @@ void addDrive(ControllerDictionaryFacts& facts, std::uint32_t index, const std::
 
 } // namespace
 
-MixedServer BuildMixedServer(SimMachine& machine) {
+MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& options) {
     MachineBuilder builder(machine);
     MixedServer built;
 
@@ -171,7 +171,7 @@ MixedServer BuildMixedServer(SimMachine& machine) {
     RaidArraySpec stripeArray;
     stripeArray.members = {0, 1};
     RaidVolumeSpec stripe;
-    stripe.name = SERVER_STRIPE_VOLUME;
+    stripe.name = options.duplicateVolumeName ? SERVER_MIRROR_VOLUME : SERVER_STRIPE_VOLUME;
     stripe.array = built.nvme.raidConfig->AddArray(stripeArray);
     stripe.raidLevel = 0;
     stripe.sizeMB = 1800000;
@@ -266,6 +266,8 @@ bool BuildByName(const std::string& name, SimMachine& machine) {
         BuildSataWorkstation(machine);
     } else if (name == "server") {
         BuildMixedServer(machine);
+    } else if (name == "server-duplicate-names") {
+        BuildMixedServer(machine, MixedServerOptions{true});
     } else if (name == "crowded") {
         BuildCrowdedMachine(machine);
     } else if (name == "large") {
@@ -276,6 +278,6 @@ bool BuildByName(const std::string& name, SimMachine& machine) {
     return true;
 }
 
-std::vector<std::string> Names() { return {"workstation", "server", "empty", "crowded", "large"}; }
+std::vector<std::string> Names() { return {"workstation", "server", "server-duplicate-names", "empty", "crowded", "large"}; }
 
 } // namespace Sim::Presets

@@ -33,7 +33,12 @@ struct MixedServer {
     BuiltController sata;
     BuiltController nvme;
 };
-MixedServer BuildMixedServer(SimMachine& machine);
+struct MixedServerOptions {
+    // The NVMe volume carries the SATA volume's name, as after a rename by
+    // another program; the library's name check renames it.
+    bool duplicateVolumeName = false;
+};
+MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& options = {});
 
 // More supported SATA RAID controllers than the device table holds (53).
 constexpr unsigned CROWDED_CONTROLLERS = 53;
@@ -53,7 +58,8 @@ struct LargeMachine {
 LargeMachine BuildLargeMachine(SimMachine& machine, unsigned sataControllers = LARGE_SATA_CONTROLLERS,
                                unsigned nvmeDisks = LARGE_NVME_DISKS);
 
-// By name: "workstation", "server", "empty" (no devices at all), "crowded" or "large".
+// By name: "workstation", "server", "server-duplicate-names" (the server with
+// two volumes of one name), "empty" (no devices at all), "crowded" or "large".
 // False for an unknown name.
 bool BuildByName(const std::string& name, SimMachine& machine);
 std::vector<std::string> Names();

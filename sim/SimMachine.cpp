@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -462,6 +463,93 @@ BOOL SimMachine::SetupDiDestroyDeviceInfoList(HDEVINFO set) {
         return FALSE;
     }
     delete list;
+    return TRUE;
+}
+
+std::size_t SimMachine::AddDeviceInterface(DeviceInterface deviceInterface) {
+    std::lock_guard<std::mutex> guard(lock_);
+    interfaces_.push_back(std::move(deviceInterface));
+    return interfaces_.size() - 1;
+}
+
+DeviceInterface& SimMachine::Interface(std::size_t index) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return interfaces_.at(index);
+}
+
+HDEVINFO SimMachine::SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enumerator, HWND, DWORD flags) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (interfaceClass == nullptr || enumerator != nullptr || (flags & DIGCF_DEVICEINTERFACE) == 0) {
+        violations_.push_back("SetupDiGetClassDevsA: only lists of one interface class are served");
+        Platform::SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto* list = new DeviceInfoList;
+    deviceLists_.insert(list);
+    for (std::size_t index = 0; index < interfaces_.size(); ++index) {
+        const DeviceInterface& entry = interfaces_[index];
+        if (std::memcmp(&entry.interfaceClass, interfaceClass, sizeof(GUID)) == 0 &&
+            ((flags & DIGCF_PRESENT) == 0 || entry.present)) {
+            list->interfaces.push_back(index);
+        }
+    }
+    return list;
+}
+
+BOOL SimMachine::SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* device, const GUID* interfaceClass,
+                                             DWORD index, SP_DEVICE_INTERFACE_DATA* interfaceData) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* list = static_cast<DeviceInfoList*>(set);
+    if (deviceLists_.count(list) == 0 || device != nullptr || interfaceClass == nullptr ||
+        interfaceData == nullptr || interfaceData->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA)) {
+        Platform::SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<std::size_t> matching;
+    for (std::size_t entry : list->interfaces) {
+        if (std::memcmp(&interfaces_[entry].interfaceClass, interfaceClass, sizeof(GUID)) == 0) {
+            matching.push_back(entry);
+        }
+    }
+    if (index >= matching.size()) {
+        Platform::SetLastError(ERROR_NO_MORE_ITEMS);
+        return FALSE;
+    }
+    interfaceData->InterfaceClassGuid = *interfaceClass;
+    interfaceData->Flags = 1; // active
+    interfaceData->Reserved = matching[index] + 1;
+    return TRUE;
+}
+
+BOOL SimMachine::SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData,
+                                                  SP_DEVICE_INTERFACE_DETAIL_DATA_A* detail, DWORD size,
+                                                  PDWORD requiredSize, SP_DEVINFO_DATA*) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto* list = static_cast<DeviceInfoList*>(set);
+    if (deviceLists_.count(list) == 0 || interfaceData == nullptr || interfaceData->Reserved == 0 ||
+        interfaceData->Reserved > interfaces_.size() || (detail == nullptr && size != 0)) {
+        Platform::SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const DeviceInterface& entry = interfaces_[interfaceData->Reserved - 1];
+    if (entry.detailError) {
+        Platform::SetLastError(*entry.detailError);
+        return FALSE;
+    }
+    auto needed = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) + entry.path.size() + 1);
+    if (requiredSize != nullptr) {
+        *requiredSize = needed;
+    }
+    if (detail == nullptr || size < needed) {
+        Platform::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    if (detail->cbSize != sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) {
+        violations_.push_back("SP_DEVICE_INTERFACE_DETAIL_DATA_A.cbSize is not the structure's size");
+        Platform::SetLastError(ERROR_INVALID_USER_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(detail->DevicePath, entry.path.c_str(), entry.path.size() + 1);
     return TRUE;
 }
 

@@ -32,6 +32,15 @@ struct DeviceNode {
     std::set<DEVPROPID> failingProperties;
 };
 
+// A device interface: a path of a device, listed under its interface class.
+struct DeviceInterface {
+    GUID interfaceClass{};
+    std::string path;
+    bool present = true;
+    // Reading the interface's detail fails with this error (both calls).
+    std::optional<DWORD> detailError;
+};
+
 struct LoggedRequest {
     std::string path;
     std::string kind;
@@ -80,6 +89,9 @@ public:
     std::size_t AddDeviceNode(DeviceNode node);
     DeviceNode& Node(std::size_t index);
     std::size_t NodeCount() const;
+    // Adds a device interface; returns its index.
+    std::size_t AddDeviceInterface(DeviceInterface deviceInterface);
+    DeviceInterface& Interface(std::size_t index);
     template <typename T> std::shared_ptr<T> DeviceAt(const std::string& path) const {
         return std::dynamic_pointer_cast<T>(deviceAt(path));
     }
@@ -130,6 +142,12 @@ public:
     BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key, DEVPROPTYPE* type,
                                    PBYTE buffer, DWORD size, PDWORD requiredSize, DWORD flags) override;
     BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) override;
+    HDEVINFO SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enumerator, HWND parent, DWORD flags) override;
+    BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* device, const GUID* interfaceClass, DWORD index,
+                                     SP_DEVICE_INTERFACE_DATA* interfaceData) override;
+    BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData,
+                                          SP_DEVICE_INTERFACE_DETAIL_DATA_A* detail, DWORD size, PDWORD requiredSize,
+                                          SP_DEVINFO_DATA* device) override;
     LSTATUS RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) override;
     LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                              LPDWORD size) override;
@@ -153,6 +171,7 @@ private:
     };
     struct DeviceInfoList {
         std::vector<std::size_t> nodes;
+        std::vector<std::size_t> interfaces;
     };
     struct HeldLatch {
         std::string kind;
@@ -175,6 +194,7 @@ private:
     std::map<std::string, unsigned> inDriver_;
     std::map<std::string, unsigned> maxInDriver_;
     std::vector<DeviceNode> nodes_;
+    std::vector<DeviceInterface> interfaces_;
     std::set<DeviceInfoList*> deviceLists_;
     std::vector<Fault> faults_;
     std::vector<HeldLatch> latches_;

@@ -10,8 +10,8 @@ struct LookupTexts {
 };
 
 template <typename List>
-CConsolidatedError ownerOf(Session* session, DWORD handle, Controller** controller, List (Controller::*list)() const,
-                           const LookupTexts& texts) {
+CConsolidatedError ownerOf(Session* session, DWORD handle, Controller** controller,
+                           List (Controller::*list)() const, const LookupTexts& texts) {
     constexpr DWORD code = CConsolidatedError::GENERAL_ERROR_NULL_PARAMETER;
     if (session == nullptr) {
         return KraErrors::Make(code, "Session is null");

@@ -46,7 +46,8 @@ void setUsage(_KRA_EndDeviceInfo* info, std::uint32_t usage) {
 // A controller with a recovery volume mounted read-only.
 bool mountsRecoveryReadOnly(const Controller& controller) {
     for (const std::unique_ptr<RaidVolume>& volume : controller.GetVolumes()) {
-        if (isRecoveryVolume(*volume) && volume->GetVolumeGroup()->GetVolumeUsage() == USAGE_READ_ONLY_MOUNT) {
+        if (isRecoveryVolume(*volume) &&
+            volume->GetVolumeGroup()->GetVolumeUsage() == USAGE_READ_ONLY_MOUNT) {
             return true;
         }
     }
@@ -109,7 +110,8 @@ DiskStates DiskStatesOfFlags(DWORD flags) {
 
 CConsolidatedError KraGetDiskState(Session* session, const Disk* disk, _KRA_EndDeviceInfo* info) {
     if (disk == nullptr || !disk->HasRaidRecord()) {
-        return KraErrors::Make(Error::GENERAL_ERROR_NULL_PARAMETER, "Invalid Disk Handle passed in KraGetDiskState");
+        return KraErrors::Make(Error::GENERAL_ERROR_NULL_PARAMETER,
+                               "Invalid Disk Handle passed in KraGetDiskState");
     }
     Error error;
     if (disk->GetOwner() != nullptr) {
@@ -123,7 +125,8 @@ CConsolidatedError KraGetDiskState(Session* session, const Disk* disk, _KRA_EndD
     info->kraDiskState = states.kraDiskState;
     for (const std::unique_ptr<Controller>& controller : session->GetControllers()) {
         for (const std::unique_ptr<RaidVolume>& volume : controller->GetVolumes()) {
-            if (!isRecoveryVolume(*volume) || volume->GetVolumeGroup()->GetArrayOrd() != record.GetArrayOrd()) {
+            if (!isRecoveryVolume(*volume) ||
+                volume->GetVolumeGroup()->GetArrayOrd() != record.GetArrayOrd()) {
                 continue;
             }
             if ((flags & FLAG_PRESENT) == 0) {
@@ -138,7 +141,8 @@ CConsolidatedError KraGetDiskState(Session* session, const Disk* disk, _KRA_EndD
 
 CConsolidatedError KraGetDiskUsage(const Disk* disk, std::uint32_t* usage) {
     if (disk == nullptr || !disk->HasRaidRecord()) {
-        return KraErrors::Make(Error::GENERAL_ERROR_NULL_PARAMETER, "Disk handle passed is null in KraGetDiskUsage");
+        return KraErrors::Make(Error::GENERAL_ERROR_NULL_PARAMETER,
+                               "Disk handle passed is null in KraGetDiskUsage");
     }
     *usage = DiskUsageOfCode(disk->GetRaidDiskGroup()->GetDiskUsageCode());
     return Error();
@@ -193,10 +197,11 @@ CConsolidatedError getArrayOfDisk(Session* session, const Disk& disk, std::uint3
     return error;
 }
 
-CConsolidatedError refineDiskUsageForReadOnlyMount(Session* session, const Controller& controller, const Disk& disk,
-                                                   _KRA_EndDeviceInfo* info) {
+CConsolidatedError refineDiskUsageForReadOnlyMount(Session* session, const Controller& controller,
+                                                   const Disk& disk, _KRA_EndDeviceInfo* info) {
     bool passThrough = info->kraDiskUsage == KraDiskUsagePassThru;
-    bool missingMember = info->kraDiskState == KraDiskStateMissing && info->kraDiskUsage == KraDiskUsageArrayMember;
+    bool missingMember =
+        info->kraDiskState == KraDiskStateMissing && info->kraDiskUsage == KraDiskUsageArrayMember;
     if ((!passThrough && !missingMember) || !mountsRecoveryReadOnly(controller)) {
         return Error();
     }

@@ -37,5 +37,5 @@ CConsolidatedError getArrayOfDisk(Session* session, const Disk& disk, std::uint3
 // A pass-through disk, or a missing member, of a controller that has a
 // recovery volume mounted read-only becomes a read-only-mount usage when its
 // counterpart is found among the controller's SATA disks.
-CConsolidatedError refineDiskUsageForReadOnlyMount(Session* session, const Controller& controller, const Disk& disk,
-                                                   _KRA_EndDeviceInfo* info);
+CConsolidatedError refineDiskUsageForReadOnlyMount(Session* session, const Controller& controller,
+                                                   const Disk& disk, _KRA_EndDeviceInfo* info);

@@ -41,6 +41,16 @@ CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD*
 std::size_t PortsAndDisksBound(const Controller& controller, const EntryList& entries);
 std::size_t EntryCountBound(const Controller& controller, const EntryList& entries);
 
+// The handles of a controller's objects (disks, arrays, volumes) in list order.
+template <typename Objects> EntryList HandlesOf(const Objects& objects) {
+    EntryList handles;
+    handles.reserve(objects.size());
+    for (const auto& object : objects) {
+        handles.push_back(object->GetHandle());
+    }
+    return handles;
+}
+
 // One list of a fixed number of entries (controllers, RAID infos): too small
 // gives the error with the text and the number needed; nothing is written then.
 CConsolidatedError FillWhole(const std::vector<DWORD>& handles, DWORD* handleList, DWORD* handleCount, DWORD code,

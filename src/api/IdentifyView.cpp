@@ -43,7 +43,7 @@ std::uint64_t IdentifyView::Sectors() const {
         for (unsigned part = 0; part < 4; ++part) {
             sectors48 |= static_cast<std::uint64_t>(Word(WORD_SECTORS_48 + part)) << (16 * part);
         }
-        return sectors48 + 1;
+        return sectors48;
     }
     return sectors28;
 }

@@ -11,9 +11,10 @@ class IdentifyView {
 public:
     static constexpr unsigned WORD_GENERAL = 0, WORD_SERIAL = 10, SERIAL_WORDS = 10, WORD_FIRMWARE = 23,
                               FIRMWARE_WORDS = 4, WORD_MODEL = 27, MODEL_WORDS = 20, WORD_SECTORS_28 = 60,
-                              WORD_QUEUE_DEPTH = 75, WORD_SATA_CAPABILITIES = 76, WORD_COMMANDS_SUPPORTED = 82,
-                              WORD_FEATURES_SUPPORTED = 83, WORD_COMMANDS_ENABLED = 85, WORD_FEATURES_ENABLED = 86,
-                              WORD_SECTORS_48 = 100, WORD_SECURITY = 128;
+                              WORD_QUEUE_DEPTH = 75, WORD_SATA_CAPABILITIES = 76,
+                              WORD_COMMANDS_SUPPORTED = 82, WORD_FEATURES_SUPPORTED = 83,
+                              WORD_COMMANDS_ENABLED = 85, WORD_FEATURES_ENABLED = 86, WORD_SECTORS_48 = 100,
+                              WORD_SECURITY = 128;
     // The 28-bit count that says the 48-bit one holds the size.
     static constexpr std::uint32_t SECTORS_28_FULL = 0x0FFFFFFF;
 
@@ -28,8 +29,9 @@ public:
     bool IsPacketDevice() const { return Present() && Bit(WORD_GENERAL, 15); }
     // The text of the words in reading order, up to its first zero byte.
     std::string Text(unsigned firstWord, unsigned words) const;
-    // User-addressable sectors: the 48-bit count plus one when the 28-bit count
-    // is full and 48-bit addressing is supported and enabled, else the 28-bit count.
+    // User-addressable sectors: the 48-bit count when the 28-bit count is full
+    // and 48-bit addressing is supported and enabled, else the 28-bit count.
+    // Both words hold counts of sectors, so neither gets a sector added.
     std::uint64_t Sectors() const;
 
 private:

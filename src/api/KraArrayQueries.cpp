@@ -42,14 +42,6 @@ std::uint32_t arrayStateOf(DWORD state) {
     return state >= BUSY_STATE_FIRST && state <= BUSY_STATE_LAST ? KraArrayStateBusy : KraArrayStateUnknown;
 }
 
-std::vector<DWORD> arrayHandlesOf(const Controller& controller) {
-    std::vector<DWORD> handles;
-    for (const std::unique_ptr<RaidArray>& array : controller.GetArrays()) {
-        handles.push_back(array->GetHandle());
-    }
-    return handles;
-}
-
 } // namespace
 
 CConsolidatedError fillArrayInfo(const Controller& controller, const RaidArray& array, _KRA_ArrayInfo* info) {
@@ -57,7 +49,8 @@ CConsolidatedError fillArrayInfo(const Controller& controller, const RaidArray& 
     const char* prefix = arrayNamePrefix(controller);
     CIoctlRaidArrayGroup* record = array.GetArrayGroup();
     if (record == nullptr) {
-        return KraErrors::Make(Error::ZUL_ERROR_INTERNAL_ERROR, "No Valid RaidArrayGroup inside fillArrayInfo");
+        return KraErrors::Make(Error::ZUL_ERROR_INTERNAL_ERROR,
+                               "No Valid RaidArrayGroup inside fillArrayInfo");
     }
     info->arrayHandle = array.GetHandle();
     char name[sizeof info->name + 16];
@@ -78,13 +71,16 @@ CConsolidatedError internalKraGetArrayHandles(Session* session, DWORD* handleLis
     static const HandleList::Texts texts = {"NULL Session passed into internalKraGetArrayHandles",
                                             "Buffer to fill the Array handles was too small",
                                             "Insufficient handle count passed into get Array handles\n"};
-    return HandleList::FillPerController(session, handleList, handleCount, texts, &arrayHandlesOf,
-                                         &HandleList::EntryCountBound);
+    return HandleList::FillPerController(
+        session, handleList, handleCount, texts,
+        [](const Controller& controller) { return HandleList::HandlesOf(controller.GetArrays()); },
+        &HandleList::EntryCountBound);
 }
 
 CConsolidatedError internalKraArrayInfo(Session* session, DWORD arrayHandle, _KRA_ArrayInfo* info) {
     if (session == nullptr) {
-        return KraErrors::Make(Error::ZUL_ERROR_INVALID_SESSION, "NULL Session passed into internalKraArrayInfo");
+        return KraErrors::Make(Error::ZUL_ERROR_INVALID_SESSION,
+                               "NULL Session passed into internalKraArrayInfo");
     }
     for (const std::unique_ptr<Controller>& controller : session->GetControllers()) {
         for (const std::unique_ptr<RaidArray>& array : controller->GetArrays()) {
@@ -103,5 +99,6 @@ _KRA_Error KraGetArrayHandles(DWORD sessionId, DWORD* handleList, DWORD* handleC
 }
 
 _KRA_Error KraGetArrayInfo(DWORD sessionId, DWORD arrayHandle, _KRA_ArrayInfo* info) {
-    return RunKraFrame(sessionId, [&](Session* session) { return internalKraArrayInfo(session, arrayHandle, info); });
+    return RunKraFrame(sessionId,
+                       [&](Session* session) { return internalKraArrayInfo(session, arrayHandle, info); });
 }

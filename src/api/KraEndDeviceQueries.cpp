@@ -36,7 +36,9 @@ constexpr unsigned COMMAND_SECURITY_BIT = 1;
 constexpr unsigned DISK_WORD_PARTITIONS = 56;
 constexpr DWORD FLAG_METADATA_SPACE = 1u << 30;
 
-std::uint8_t byteOf(DWORD value, unsigned shift) { return static_cast<std::uint8_t>((value >> shift) & 0xFF); }
+std::uint8_t byteOf(DWORD value, unsigned shift) {
+    return static_cast<std::uint8_t>((value >> shift) & 0xFF);
+}
 
 bool isDualDriveCard(const char* model) {
     for (const char* card : DUAL_DRIVE_CARD_MODELS) {
@@ -95,7 +97,8 @@ void fillFromRaidRecord(CIoctlRaidDiskGroup& record, _KRA_EndDeviceInfo* info) {
 }
 
 // Step 6. Returns true when it set the write-cache policy.
-bool fillFromAhciDisk(const AhciDisk& disk, const _KRA_ControllerInfo& controllerInfo, _KRA_EndDeviceInfo* info) {
+bool fillFromAhciDisk(const AhciDisk& disk, const _KRA_ControllerInfo& controllerInfo,
+                      _KRA_EndDeviceInfo* info) {
     info->locateLEDSupport = controllerInfo.supportsLocateLed;
     info->removeDiskSupport = controllerInfo.supportsRemoveDisk;
     info->isPrebootVisible = 1;
@@ -112,7 +115,8 @@ bool fillFromAhciDisk(const AhciDisk& disk, const _KRA_ControllerInfo& controlle
     }
     CopyBoundedText(info->serialNo, disk.GetIdentify()->GetSerialNumber());
     CopyBoundedText(info->model, identify.Text(IdentifyView::WORD_MODEL, IdentifyView::MODEL_WORDS).c_str());
-    CopyBoundedText(info->firmware, identify.Text(IdentifyView::WORD_FIRMWARE, IdentifyView::FIRMWARE_WORDS).c_str());
+    CopyBoundedText(info->firmware,
+                    identify.Text(IdentifyView::WORD_FIRMWARE, IdentifyView::FIRMWARE_WORDS).c_str());
     if (identify.IsPacketDevice()) {
         info->deviceType = KraEndDeviceTypeNonDiskStorage;
         info->kraDiskState = KraDiskStateNormal;
@@ -122,7 +126,8 @@ bool fillFromAhciDisk(const AhciDisk& disk, const _KRA_ControllerInfo& controlle
     } else {
         info->deviceType = KraEndDeviceTypeDisk;
         std::uint16_t sata = identify.Word(IdentifyView::WORD_SATA_CAPABILITIES);
-        if (sata != 0 && sata != 0xFFFF && identify.Bit(IdentifyView::WORD_SATA_CAPABILITIES, NCQ_SUPPORTED_BIT)) {
+        if (sata != 0 && sata != 0xFFFF &&
+            identify.Bit(IdentifyView::WORD_SATA_CAPABILITIES, NCQ_SUPPORTED_BIT)) {
             info->hasNCQSupport = 1;
             info->ncqDepth = (identify.Word(IdentifyView::WORD_QUEUE_DEPTH) & NCQ_DEPTH_MASK) + 1u;
         } else {
@@ -133,7 +138,8 @@ bool fillFromAhciDisk(const AhciDisk& disk, const _KRA_ControllerInfo& controlle
         info->currentSpeed = Platform::ReadLe16(reinterpret_cast<const BYTE*>(speed->GetSpeed()));
     }
     if (record != nullptr && info->deviceType == KraEndDeviceTypeDisk) {
-        info->writeCachePolicy = record->IsWriteCacheEnabled() ? KraWriteCachePolicyOn : KraWriteCachePolicyOff;
+        info->writeCachePolicy =
+            record->IsWriteCacheEnabled() ? KraWriteCachePolicyOn : KraWriteCachePolicyOff;
         return true;
     }
     return false;
@@ -197,17 +203,9 @@ void fillRecordDetails(const Disk& disk, CIoctlRaidDiskGroup& record, _KRA_EndDe
         identify.Bit(IdentifyView::WORD_SECURITY, SECURITY_SUPPORTED_BIT) &&
         identify.Bit(IdentifyView::WORD_SECURITY, SECURITY_ENABLED_BIT)) {
         info->diskSecuritySetting =
-            KraDiskSecurityHigh + (identify.Bit(IdentifyView::WORD_SECURITY, SECURITY_LEVEL_MAXIMUM_BIT) ? 1 : 0);
+            KraDiskSecurityHigh +
+            (identify.Bit(IdentifyView::WORD_SECURITY, SECURITY_LEVEL_MAXIMUM_BIT) ? 1 : 0);
     }
-}
-
-std::vector<DWORD> diskHandlesOf(const Controller& controller) {
-    std::vector<DWORD> handles;
-    handles.reserve(controller.GetDisks().size());
-    for (const std::unique_ptr<Disk>& disk : controller.GetDisks()) {
-        handles.push_back(disk->GetHandle());
-    }
-    return handles;
 }
 
 } // namespace
@@ -233,7 +231,8 @@ CConsolidatedError fillEndDeviceInfo(Session* session, const Controller& control
     bool writeCacheSet = false;
     if (const auto* ahci = dynamic_cast<const AhciDisk*>(&disk)) {
         writeCacheSet = fillFromAhciDisk(*ahci, controllerInfo, info);
-    } else if (const auto* nvme = dynamic_cast<const NvmeDisk*>(&disk); nvme != nullptr && record != nullptr) {
+    } else if (const auto* nvme = dynamic_cast<const NvmeDisk*>(&disk);
+               nvme != nullptr && record != nullptr) {
         fillFromLinkedDisk(*nvme, KraDiskTypeNvme, info);
     } else if (const auto* hox = dynamic_cast<const HoxDisk*>(&disk);
                hox != nullptr && record != nullptr && info->endDeviceAddress.scsiAddress.host != NO_HOST) {
@@ -241,7 +240,8 @@ CConsolidatedError fillEndDeviceInfo(Session* session, const Controller& control
         fillHoxLink(*hox, info);
     }
     if (record != nullptr && !writeCacheSet) {
-        info->writeCachePolicy = record->IsWriteCacheEnabled() ? KraWriteCachePolicyOn : KraWriteCachePolicyOff;
+        info->writeCachePolicy =
+            record->IsWriteCacheEnabled() ? KraWriteCachePolicyOn : KraWriteCachePolicyOff;
     }
     if (record != nullptr && Error::IsSuccessful(error)) {
         std::uint32_t usage = DiskUsageOfCode(record->GetDiskUsageCode());
@@ -252,7 +252,8 @@ CConsolidatedError fillEndDeviceInfo(Session* session, const Controller& control
     if (record != nullptr) {
         fillRecordDetails(disk, *record, info);
     }
-    if (record != nullptr && controllerInfo.controllerType == KraControllerTypeAhci && Error::IsSuccessful(error)) {
+    if (record != nullptr && controllerInfo.controllerType == KraControllerTypeAhci &&
+        Error::IsSuccessful(error)) {
         error = getArrayOfDisk(session, disk, &info->isMasterDisk);
         if (Error::IsSuccessful(error)) {
             error = refineDiskUsageForReadOnlyMount(session, controller, disk, info);
@@ -266,13 +267,17 @@ CConsolidatedError fillEndDeviceInfo(Session* session, const Controller& control
 CConsolidatedError internalKraGetEndDeviceHandles(Session* session, DWORD* handleList, DWORD* handleCount) {
     static const HandleList::Texts texts = {nullptr, "Buffer to fill the EndDevice handles was too small",
                                             "Insufficient handle count passed into get enddevice handles\n"};
-    return HandleList::FillPerController(session, handleList, handleCount, texts, &diskHandlesOf,
-                                         &HandleList::EntryCountBound);
+    return HandleList::FillPerController(
+        session, handleList, handleCount, texts,
+        [](const Controller& controller) { return HandleList::HandlesOf(controller.GetDisks()); },
+        &HandleList::EntryCountBound);
 }
 
-CConsolidatedError internalKraGetEndDeviceInfo(Session* session, DWORD endDeviceHandle, _KRA_EndDeviceInfo* info) {
+CConsolidatedError internalKraGetEndDeviceInfo(Session* session, DWORD endDeviceHandle,
+                                               _KRA_EndDeviceInfo* info) {
     if (session == nullptr) {
-        return KraErrors::Make(Error::ZUL_ERROR_INVALID_SESSION, "NULL Session passed into internalKraGetEndDeviceInfo");
+        return KraErrors::Make(Error::ZUL_ERROR_INVALID_SESSION,
+                               "NULL Session passed into internalKraGetEndDeviceInfo");
     }
     for (const std::unique_ptr<Controller>& controller : session->GetControllers()) {
         for (const std::unique_ptr<Disk>& disk : controller->GetDisks()) {

@@ -14,7 +14,8 @@ _KRA_Error KraGetEndDeviceInfo(DWORD sessionId, DWORD endDeviceHandle, _KRA_EndD
 // each time the controller holds it, also when two disks share a handle.
 CConsolidatedError internalKraGetEndDeviceHandles(Session* session, DWORD* handleList, DWORD* handleCount);
 // The first disk in session order with the handle.
-CConsolidatedError internalKraGetEndDeviceInfo(Session* session, DWORD endDeviceHandle, _KRA_EndDeviceInfo* info);
+CConsolidatedError internalKraGetEndDeviceInfo(Session* session, DWORD endDeviceHandle,
+                                               _KRA_EndDeviceInfo* info);
 // Fills the record from the disk's RAID record, identify data, controller info
 // and state and usage rules, and enters the disk's legacy address in the legacy
 // address map.

@@ -52,13 +52,14 @@ void fillControllerFlags(const Controller& controller, _KRA_SystemInfo* info) {
 std::uint32_t emailDisabled(bool enterprise) {
     HKEY key = nullptr;
     const char* path = enterprise ? EMAIL_SWITCH_KEY_ENTERPRISE : EMAIL_SWITCH_KEY_CLIENT;
-    if (Platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
+    if (Platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
+        ERROR_SUCCESS) {
         return 0;
     }
     DWORD value = 0;
     DWORD size = sizeof value;
-    LSTATUS read =
-        Platform::RegQueryValueExA(key, EMAIL_SWITCH_VALUE, nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size);
+    LSTATUS read = Platform::RegQueryValueExA(key, EMAIL_SWITCH_VALUE, nullptr, nullptr,
+                                              reinterpret_cast<LPBYTE>(&value), &size);
     Platform::RegCloseKey(key);
     return read == ERROR_SUCCESS && value != 0 ? 1 : 0;
 }
@@ -77,7 +78,8 @@ _KRA_Error KraGetSystemInfo(_KRA_SystemInfo* info) {
             }
             info->isEmailDisabled = emailDisabled(info->isEnterprise != 0);
         } else {
-            error.SetError(Error::ZUL_ERROR_INVALID_SESSION, "Error in getting the session data in KraGetSystemInfo");
+            error.SetError(Error::ZUL_ERROR_INVALID_SESSION,
+                           "Error in getting the session data in KraGetSystemInfo");
         }
     }
     return ConvertToKraError(CConsolidatedError(error));

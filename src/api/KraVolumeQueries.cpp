@@ -28,10 +28,10 @@ constexpr DWORD INIT_STATE_UNINITIALIZED = 1;
 
 std::uint32_t volumeStateOfCode(DWORD code) {
     static constexpr std::uint32_t states[] = {
-        KraVolumeStateNormal,           KraVolumeStateUninitialized,  KraVolumeStateDegraded,
-        KraVolumeStateFailed,           KraVolumeStateUnknownMapState, KraVolumeStateInitializing,
-        KraVolumeStateRebuilding,       KraVolumeStateVerifying,      KraVolumeStateGeneralMigration,
-        KraVolumeStateStateChanging,    KraVolumeStateVerifyingAndFix, KraVolumeStateDiskReplace,
+        KraVolumeStateNormal,          KraVolumeStateUninitialized,   KraVolumeStateDegraded,
+        KraVolumeStateFailed,          KraVolumeStateUnknownMapState, KraVolumeStateInitializing,
+        KraVolumeStateRebuilding,      KraVolumeStateVerifying,       KraVolumeStateGeneralMigration,
+        KraVolumeStateStateChanging,   KraVolumeStateVerifyingAndFix, KraVolumeStateDiskReplace,
         KraVolumeStateUnknownMigrType,
     };
     return code < std::size(states) ? states[code] : KraVolumeStateUnknown;
@@ -80,7 +80,8 @@ bool initializedOf(CIoctlRaidVolumeGroup& record, std::uint32_t state) {
 // fills without failure and lies on the volume's array; stops when visit
 // returns false. A volume without array has no member.
 template <typename Visit>
-void forEachMemberRecord(Session* session, const Controller& controller, const _KRA_VolumeInfo* info, Visit visit) {
+void forEachMemberRecord(Session* session, const Controller& controller, const _KRA_VolumeInfo* info,
+                         Visit visit) {
     if (info->arrayHandle == 0) {
         return;
     }
@@ -114,14 +115,6 @@ DWORD journalingDriveOf(const Controller& controller, CIoctlRaidDeviceCfg& devic
         }
     }
     return 0;
-}
-
-std::vector<DWORD> volumeHandlesOf(const Controller& controller) {
-    std::vector<DWORD> handles;
-    for (const std::unique_ptr<RaidVolume>& volume : controller.GetVolumes()) {
-        handles.push_back(volume->GetHandle());
-    }
-    return handles;
 }
 
 } // namespace
@@ -238,8 +231,10 @@ CConsolidatedError internalKraGetVolumeHandles(Session* session, DWORD* handleLi
     static const HandleList::Texts texts = {"NULL Session passed into internalKraGetVolumeHandles",
                                             "Buffer to fill the Volume handles was too small",
                                             "Insufficient handle count passed into get Volume handles\n"};
-    return HandleList::FillPerController(session, handleList, handleCount, texts, &volumeHandlesOf,
-                                         &HandleList::EntryCountBound);
+    return HandleList::FillPerController(
+        session, handleList, handleCount, texts,
+        [](const Controller& controller) { return HandleList::HandlesOf(controller.GetVolumes()); },
+        &HandleList::EntryCountBound);
 }
 
 CConsolidatedError internalKraCheckArrayForSupportedMigration(Session* session, DWORD arrayHandle) {
@@ -275,7 +270,6 @@ _KRA_Error KraGetVolumeHandles(DWORD sessionId, DWORD* handleList, DWORD* handle
 }
 
 _KRA_Error KraGetVolumeInfo(DWORD sessionId, DWORD volumeHandle, _KRA_VolumeInfo* info) {
-    return RunKraFrame(sessionId, [&](Session* session) {
-        return internalKraGetVolumeInfo(session, volumeHandle, info);
-    });
+    return RunKraFrame(
+        sessionId, [&](Session* session) { return internalKraGetVolumeInfo(session, volumeHandle, info); });
 }

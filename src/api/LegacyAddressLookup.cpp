@@ -35,7 +35,8 @@ void MapLegacyAddressOfDisk(const _ZUL_ScsiAddress& legacy, std::string_view ser
         current = currentAddressOf(serial);
     } catch (...) {
         // The middleware reports every failure by throwing.
-        _ZUL_ScsiAddress::LegacyScsiToNew.Set(legacy, ZUL::Scsi(legacy.host, legacy.bus, legacy.target, legacy.lun));
+        _ZUL_ScsiAddress::LegacyScsiToNew.Set(legacy,
+                                              ZUL::Scsi(legacy.host, legacy.bus, legacy.target, legacy.lun));
         return;
     }
     if (current) {

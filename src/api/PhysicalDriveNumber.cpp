@@ -50,8 +50,8 @@ std::optional<std::string> devicePathOf(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& 
     std::vector<std::uint8_t> buffer(size + 1, 0);
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-    if (!Platform::SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, static_cast<DWORD>(size), nullptr,
-                                                    nullptr)) {
+    if (!Platform::SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, static_cast<DWORD>(size),
+                                                    nullptr, nullptr)) {
         error = failure(Error::GENERAL_ERROR_INVALID_VALUE,
                         "Received unexpected error from second SetupDiGetInterfaceDetail in "
                         "getPhysicalDriveNumberForDisk",
@@ -67,8 +67,8 @@ std::optional<std::string> devicePathOf(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& 
 HANDLE openDrive(const std::string& path, Error& error) {
     DWORD lastError = 0;
     for (int attempt = 1; attempt <= PHYSICAL_DRIVE_OPEN_ATTEMPTS; ++attempt) {
-        HANDLE drive = createFileAPtr(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE drive = createFileAPtr(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (drive != INVALID_HANDLE_VALUE) {
             return drive;
         }
@@ -104,7 +104,8 @@ std::optional<std::string> reportedSerialOf(HANDLE drive, Error& error) {
         return std::string();
     }
     DWORD offset = 0;
-    std::memcpy(&offset, reply.data() + offsetof(STORAGE_DEVICE_DESCRIPTOR, SerialNumberOffset), sizeof offset);
+    std::memcpy(&offset, reply.data() + offsetof(STORAGE_DEVICE_DESCRIPTOR, SerialNumberOffset),
+                sizeof offset);
     if (offset == 0 || offset >= returned) {
         return std::string();
     }
@@ -115,8 +116,8 @@ std::optional<std::string> reportedSerialOf(HANDLE drive, Error& error) {
 std::int32_t deviceNumberOf(HANDLE drive, Error& error) {
     STORAGE_DEVICE_NUMBER number{};
     DWORD returned = 0;
-    if (!deviceIoControlPtr(drive, IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number, &returned,
-                            nullptr) ||
+    if (!deviceIoControlPtr(drive, IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number,
+                            &returned, nullptr) ||
         returned < sizeof number) {
         error = failure(Error::IOCTL_ERROR_CALL_FAILED,
                         "DeviceIoControl failed in calling IOCTL_STORAGE_GET_DEVICE_NUMBER in "
@@ -163,8 +164,9 @@ std::int32_t getPhysicalDriveNumberForDisk(const _KRA_EndDeviceInfo* info, CCons
         Platform::SetupDiDestroyDeviceInfoList(set);
     }
     if (Error::IsSuccessful(error)) {
-        error = failure(Error::GENERAL_ERROR_INVALID_VALUE,
-                        "No physical drive reports the serial number of the disk in getPhysicalDriveNumberForDisk");
+        error = failure(
+            Error::GENERAL_ERROR_INVALID_VALUE,
+            "No physical drive reports the serial number of the disk in getPhysicalDriveNumberForDisk");
     }
     return NOT_FOUND;
 }

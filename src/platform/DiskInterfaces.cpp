@@ -11,13 +11,15 @@ HDEVINFO Machine::SetupDiGetClassDevsA(const GUID*, LPCSTR, HWND, DWORD) {
     return INVALID_HANDLE_VALUE;
 }
 
-BOOL Machine::SetupDiEnumDeviceInterfaces(HDEVINFO, SP_DEVINFO_DATA*, const GUID*, DWORD, SP_DEVICE_INTERFACE_DATA*) {
+BOOL Machine::SetupDiEnumDeviceInterfaces(HDEVINFO, SP_DEVINFO_DATA*, const GUID*, DWORD,
+                                          SP_DEVICE_INTERFACE_DATA*) {
     SetLastError(ERROR_NO_MORE_ITEMS);
     return FALSE;
 }
 
-BOOL Machine::SetupDiGetDeviceInterfaceDetailA(HDEVINFO, SP_DEVICE_INTERFACE_DATA*, SP_DEVICE_INTERFACE_DETAIL_DATA_A*,
-                                               DWORD, PDWORD, SP_DEVINFO_DATA*) {
+BOOL Machine::SetupDiGetDeviceInterfaceDetailA(HDEVINFO, SP_DEVICE_INTERFACE_DATA*,
+                                               SP_DEVICE_INTERFACE_DETAIL_DATA_A*, DWORD, PDWORD,
+                                               SP_DEVINFO_DATA*) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
 }
@@ -26,14 +28,14 @@ HDEVINFO SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enumerator, HWN
     return CurrentMachine().SetupDiGetClassDevsA(interfaceClass, enumerator, parent, flags);
 }
 
-BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* device, const GUID* interfaceClass, DWORD index,
-                                 SP_DEVICE_INTERFACE_DATA* interfaceData) {
+BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* device, const GUID* interfaceClass,
+                                 DWORD index, SP_DEVICE_INTERFACE_DATA* interfaceData) {
     return CurrentMachine().SetupDiEnumDeviceInterfaces(set, device, interfaceClass, index, interfaceData);
 }
 
 BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData,
-                                      SP_DEVICE_INTERFACE_DETAIL_DATA_A* detail, DWORD size, PDWORD requiredSize,
-                                      SP_DEVINFO_DATA* device) {
+                                      SP_DEVICE_INTERFACE_DETAIL_DATA_A* detail, DWORD size,
+                                      PDWORD requiredSize, SP_DEVINFO_DATA* device) {
     return CurrentMachine().SetupDiGetDeviceInterfaceDetailA(set, interfaceData, detail, size, requiredSize,
                                                              device);
 }

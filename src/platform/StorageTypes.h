@@ -48,5 +48,6 @@ struct STORAGE_DEVICE_NUMBER {
 #endif
 
 static_assert(sizeof(STORAGE_PROPERTY_QUERY) == 12, "STORAGE_PROPERTY_QUERY has Windows' layout");
-static_assert(offsetof(STORAGE_DEVICE_DESCRIPTOR, SerialNumberOffset) == 24, "the serial number offset is at 24");
+static_assert(offsetof(STORAGE_DEVICE_DESCRIPTOR, SerialNumberOffset) == 24,
+              "the serial number offset is at 24");
 static_assert(sizeof(STORAGE_DEVICE_NUMBER) == 12, "STORAGE_DEVICE_NUMBER has Windows' layout");

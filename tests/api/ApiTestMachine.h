@@ -8,6 +8,8 @@
 #include "api/KraPortQueries.h"
 #include "api/KraRaidQueries.h"
 #include "api/SessionTable.h"
+#include "platform/Clock.h"
+#include "platform/ProcessState.h"
 #include "platform/TextConversion.h"
 #include "sim/Faults.h"
 #include "sim/MiniportDriver.h"
@@ -48,11 +50,59 @@ inline KraResult Take(_KRA_Error record) {
     return result;
 }
 
+namespace ApiTestSupport {
+
+// The record's status, type, code and message, its texts released.
+struct Outcome {
+    std::uint32_t status = 0;
+    std::uint32_t errorType = 0;
+    std::uint32_t errorCode = 0;
+    std::string message;
+};
+
+inline std::string narrow(const WCHAR* text) { return narrowText(text); }
+
+inline Outcome Take(_KRA_Error error) {
+    KraResult result = ::Take(error);
+    return Outcome{result.status, result.errorType, result.errorCode, result.message};
+}
+
+} // namespace ApiTestSupport
+
+#define EXPECT_KRA_OK(call)                                                                                            \
+    do {                                                                                                               \
+        ApiTestSupport::Outcome outcome_ = ApiTestSupport::Take(call);                                                 \
+        EXPECT_EQ(outcome_.errorType, 0u) << std::hex << outcome_.errorCode << " " << outcome_.message;               \
+    } while (0)
+
 class ApiTest : public testing::Test {
 protected:
     ApiTest() : scoped_(machine_) {}
 
     void SetUp() override { ASSERT_TRUE(Take(KraInitialize()).Succeeded()); }
+
+    // Starts again from the process state at load (an empty device table, no
+    // handles), on the test's virtual clock, initialised.
+    static void restart() {
+        Platform::ResetProcessState();
+        Platform::InstallClock(&TestSupport::Clock());
+        EXPECT_KRA_OK(KraInitialize());
+    }
+
+    DWORD openSession() {
+        DWORD id = open();
+        EXPECT_NE(id, 0u);
+        return id;
+    }
+
+    // A complete handle list of the query.
+    template <typename Query> std::vector<DWORD> handlesOf(Query query, DWORD session) {
+        std::vector<DWORD> list(512);
+        DWORD count = static_cast<DWORD>(list.size());
+        EXPECT_KRA_OK(query(session, list.data(), &count));
+        list.resize(count);
+        return list;
+    }
 
     // Opens a session and expects success.
     DWORD open() {
