@@ -409,6 +409,11 @@ constexpr unsigned loadFaultShards = 12;
 class LoadFaultTest : public DataSourceTest, public testing::WithParamInterface<std::tuple<FaultKind, unsigned>> {};
 
 TEST_P(LoadFaultTest, EveryRequestOfALoadFailedOnce) {
+#if defined(_WIN32)
+    // Thousands of Loads take too long under wine; the Windows build runs the
+    // single Loads above, the sweep runs in the Linux configurations.
+    GTEST_SKIP() << "the fault sweep runs in the Linux configurations";
+#endif
     const FaultKind& fault = std::get<0>(GetParam());
     const unsigned shard = std::get<1>(GetParam());
     Sim::Presets::BuildMixedServer(machine);
