@@ -190,11 +190,15 @@ IoReply PhysicalDriveDriver::serialInquiry(const IoRequest& request) {
     }
     std::uint32_t allocation = (static_cast<std::uint32_t>(cdb[3]) << 8) | cdb[4];
 
-    // The page: peripheral device type 0, page code, reserved, length, data.
+    // The page: peripheral device type 0, page code, length (most significant
+    // byte first), data.
     std::vector<std::uint8_t> page = {0x00, UNIT_SERIAL_NUMBER_PAGE, 0x00, 0x00};
     page.insert(page.end(), drive_->serial.begin(), drive_->serial.end());
-    page[3] = drive_->pageLength ? *drive_->pageLength
-                                 : static_cast<std::uint8_t>(std::min<std::size_t>(drive_->serial.size(), 255));
+    std::uint16_t pageLength = drive_->pageLength
+                                   ? *drive_->pageLength
+                                   : static_cast<std::uint16_t>(std::min<std::size_t>(drive_->serial.size(), 0xFFFF));
+    page[2] = static_cast<std::uint8_t>(pageLength >> 8);
+    page[3] = static_cast<std::uint8_t>(pageLength & 0xFF);
     auto written = static_cast<std::uint32_t>(std::min<std::size_t>({page.size(), allocation, bufferLength}));
     if (written > 0) {
         std::memcpy(dataBuffer, page.data(), written);

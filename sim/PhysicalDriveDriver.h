@@ -27,8 +27,8 @@ struct PhysicalDrive {
     // The unit serial number page's data after its 4-byte header; it may hold a
     // zero byte and more data after the serial.
     std::string serial;
-    // Overrides the page length byte (a page that claims more or less than it carries).
-    std::optional<std::uint8_t> pageLength;
+    // Overrides the page length word (a page that claims more or less than it carries).
+    std::optional<std::uint16_t> pageLength;
     // The drive writes the whole page but reports this many bytes fewer transferred.
     unsigned transferShortBy = 0;
     // Serial number inquiries answered.

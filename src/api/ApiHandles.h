@@ -1,7 +1,8 @@
 // The handles the C API reports for objects of its own views, registered under
 // names built from the model's handles: the RAID info of a controller, the
 // controller-side and disk-side ports and the phys. Each is the same in every
-// call until the registry is cleared.
+// call until the registry is cleared, and is kept on the model's object, so a
+// search that passes the object again builds no name.
 #pragma once
 
 #include "model/Controller.h"

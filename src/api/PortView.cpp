@@ -7,6 +7,8 @@
 #include "model/AhciPort.h"
 #include "model/NvmeDisk.h"
 
+#include <typeinfo>
+
 namespace PortView {
 
 namespace {
@@ -15,16 +17,23 @@ constexpr DWORD STATE_FLAG_LISTED = 0x10;
 
 bool isPacketDevice(const AhciDisk& disk) { return IdentifyView(disk).IsPacketDevice(); }
 
+// The object is of the class or derived from it. The exact class is tested
+// first: searches ask this of every object they pass.
+template <typename Class, typename Object>
+bool isOf(const Object& object) {
+    return typeid(object) == typeid(Class) || dynamic_cast<const Class*>(&object) != nullptr;
+}
+
 // The object is of the class that goes with the controller's kind.
 template <typename Sata, typename Nvme, typename Spanning, typename Object>
 bool isOfControllerClass(const Controller& controller, const Object& object) {
     switch (controller.GetKind()) {
     case ControllerKind::Ahci:
-        return dynamic_cast<const Sata*>(&object) != nullptr;
+        return isOf<Sata>(object);
     case ControllerKind::Nvme:
-        return dynamic_cast<const Nvme*>(&object) != nullptr;
+        return isOf<Nvme>(object);
     case ControllerKind::Spanning:
-        return dynamic_cast<const Spanning*>(&object) != nullptr;
+        return isOf<Spanning>(object);
     }
     return false;
 }

@@ -39,6 +39,7 @@ CConsolidatedError Controller::Populate(DeviceLocatorEntry* deviceEntry) {
 
 void Controller::registerName(const char* handleName) {
     handle = HandleManager::Instance()->GetHandle(HANDLE_KIND_CONTROLLER, handleName);
+    derivedHandles.Forget();
 }
 
 CConsolidatedError Controller::populateRaid(DeviceLocatorEntry* deviceEntry, bool mergePortForm,

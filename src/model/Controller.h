@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Disk.h"
+#include "HandleMemo.h"
 #include "Port.h"
 #include "RaidArray.h"
 #include "RaidVolume.h"
@@ -66,6 +67,9 @@ public:
     const VersionRecord* GetRaidOromVersion() const { return raidOromVersion.get(); }
     DWORD GetPrebootDriverType() const { return prebootDriverType; }
     DWORD GetHandle() const { return handle; }
+    // Handles of the names that views of the model derive from this
+    // controller's handle, one slot per name form (the views number their slots).
+    const HandleMemo<1>& GetDerivedHandles() const { return derivedHandles; }
     DeviceLocatorEntry* GetEntry() const { return entry; }
     DWORD GetIndex() const { return index; }
     void SetIndex(DWORD value) { index = value; }
@@ -87,6 +91,7 @@ protected:
     DWORD handle = 0;
     DeviceLocatorEntry* entry = nullptr;
     DWORD index = NO_INDEX;
+    HandleMemo<1> derivedHandles;
 
 private:
     CConsolidatedError readArrays(DeviceLocatorEntry* deviceEntry);

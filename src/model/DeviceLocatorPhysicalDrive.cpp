@@ -29,9 +29,10 @@ constexpr DWORD INQUIRY_DATA_SIZE = 256;
 constexpr ULONG INQUIRY_TIMEOUT_SECONDS = 2;
 // INQUIRY of vital product data, unit serial number page, allocation length 128.
 constexpr UCHAR SERIAL_INQUIRY_CDB[6] = {0x12, 0x01, 0x80, 0x00, 0x80, 0x00};
-// Page header: byte 3 holds the length of what follows it.
+// Page header: bytes 2 and 3 hold the length of what follows it, most
+// significant byte first.
 constexpr std::size_t PAGE_HEADER_SIZE = 4;
-constexpr std::size_t PAGE_LENGTH_OFFSET = 3;
+constexpr std::size_t PAGE_LENGTH_OFFSET = 2;
 constexpr DWORD FILE_ATTRIBUTE_FLAGS = 4;
 
 void buildSerialInquiry(PassThroughWithSense& request, std::uint8_t* data) {
@@ -72,7 +73,8 @@ bool readSerial(HANDLE drive, std::string& serial) {
     if (transferred < PAGE_HEADER_SIZE) {
         return true;
     }
-    std::size_t end = std::min(transferred, PAGE_HEADER_SIZE + data[PAGE_LENGTH_OFFSET]);
+    std::size_t pageLength = (std::size_t{data[PAGE_LENGTH_OFFSET]} << 8) | data[PAGE_LENGTH_OFFSET + 1];
+    std::size_t end = std::min(transferred, PAGE_HEADER_SIZE + pageLength);
     const auto* first = reinterpret_cast<const char*>(data.data() + PAGE_HEADER_SIZE);
     const auto* last = reinterpret_cast<const char*>(data.data() + end);
     serial.assign(first, std::find(first, last, '\0'));

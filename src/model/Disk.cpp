@@ -36,6 +36,7 @@ void Disk::registerName(const std::string& serial, const std::string& handleName
     serialNumber = serial;
     name = handleName;
     handle = HandleManager::Instance()->GetHandle(HANDLE_KIND_DISK, name.c_str());
+    derivedHandles.Forget();
 }
 
 CConsolidatedError Disk::Populate(DeviceLocatorEntry* entry, DWORD diskOrdinal, Controller* controller) {

@@ -4,6 +4,8 @@
 // AhciDisk, NvmeDisk and HoxDisk add their own requests.
 #pragma once
 
+#include "HandleMemo.h"
+
 #include "errors/CConsolidatedError.h"
 #include "ioctl/CIoctlRaidDiskGroup.h"
 #include "locator/DeviceLocatorTable.h"
@@ -48,6 +50,9 @@ public:
     DWORD GetAddress() const { return address; }
     DWORD GetAddress2() const { return address2; }
     DWORD GetHandle() const { return handle; }
+    // Handles of the names that views of the model derive from this disk's
+    // handle, one slot per name form (the views number their slots).
+    const HandleMemo<2>& GetDerivedHandles() const { return derivedHandles; }
     DWORD GetOrdinal() const { return ordinal; }
     Controller* GetOwner() const { return owner; }
     // The serial number the disk was named by (at most 20 characters; empty
@@ -78,4 +83,5 @@ protected:
     Controller* owner = nullptr;
     std::string serialNumber;
     std::string name;
+    HandleMemo<2> derivedHandles;
 };

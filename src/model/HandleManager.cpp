@@ -69,4 +69,5 @@ void HandleManager::Clear() {
     std::lock_guard<std::mutex> guard(lock_);
     names_.reset();
     nextHandle_ = 1;
+    generation_.fetch_add(1, std::memory_order_release);
 }

@@ -5,6 +5,8 @@
 
 #include "platform/Win32Types.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +34,10 @@ public:
     // Forgets every key; numbering restarts at 1.
     void Clear();
 
+    // The number of clears so far, plus 1: a handle got from the registry
+    // stays the handle of its key while this stays the same.
+    static std::uint32_t Generation() { return generation_.load(std::memory_order_acquire); }
+
     // "Disk", "Controller", "Port", "Phy", "Array", "Volume", or "Other" for any other kind.
     static const char* PrefixOf(DWORD kind);
 
@@ -45,4 +51,6 @@ private:
     // Guards the map and the counter in Instance, GetHandle and Clear alike, so a
     // clear never overlaps a lookup. It lives as long as the registry.
     std::mutex lock_;
+    // Counted up by every clear.
+    inline static std::atomic<std::uint32_t> generation_{1};
 };

@@ -9,6 +9,7 @@ void Port::place(DWORD portAddress, const char* prefix, unsigned portNumber, int
     char name[64];
     std::snprintf(name, sizeof name, "%s_%4.4d_%d", prefix, static_cast<int>(portNumber), entryNumber);
     handle = HandleManager::Instance()->GetHandle(HANDLE_KIND_PORT, name);
+    derivedHandles.Forget();
 }
 
 CConsolidatedError NvmePort::Populate(int entryNumber, UCHAR portNumber) {

@@ -3,6 +3,8 @@
 // ports) and its handle. AhciPort (AhciPort.h) adds its driver requests.
 #pragma once
 
+#include "HandleMemo.h"
+
 #include "errors/CConsolidatedError.h"
 
 class Port {
@@ -14,6 +16,9 @@ public:
 
     DWORD GetAddress() const { return address; }
     DWORD GetHandle() const { return handle; }
+    // Handles of the names that views of the model derive from this port's
+    // handle, one slot per name form (the views number their slots).
+    const HandleMemo<4>& GetDerivedHandles() const { return derivedHandles; }
 
 protected:
     // Sets the address and registers the handle under the name "<prefix>_%4.4d_%d"
@@ -22,6 +27,7 @@ protected:
 
     DWORD address = 0;
     DWORD handle = 0;
+    HandleMemo<4> derivedHandles;
 };
 
 // A port of an NVMe controller: one per RAID disk the configuration reports.

@@ -117,6 +117,57 @@ TEST_F(ControllerBaseTest, VolumesPointToTheirArrays) {
     EXPECT_NE(controller->GetVolumes()[0]->GetHandle(), controller->GetVolumes()[1]->GetHandle());
 }
 
+TEST_F(ControllerBaseTest, NamesComeFromTheRecordsAndLinksFromTheOrdinalsRead) {
+    // The array name carries the record's ArrayOrdinal (word 11) and the volume
+    // name word 5 of its record; the links follow the ordinal an array was read
+    // with. The simulated driver makes word 11 equal the ordinal and word 5 zero,
+    // so each case sets them apart.
+    const struct {
+        std::uint32_t arrayOrdinalWord;
+        std::uint32_t volumeWord5;
+    } cases[] = {{0, 0}, {7, 0}, {0, 12}, {3, 4321}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.arrayOrdinalWord << " " << c.volumeWord5);
+        startCase();
+        Sim::SimMachine machine;
+        Sim::ScopedMachine scoped(machine);
+        Sim::SimController model = sataModel();
+        for (Sim::SataPort& port : model.ports) {
+            port.disk.reset();
+        }
+        Sim::BuiltController built = Sim::MachineBuilder(machine).AddSataRaidController(model);
+        Sim::RaidConfigStore& store = *built.raidConfig;
+        addRaidDisk(store, "M0", 0);
+        addRaidDisk(store, "M1", 1);
+        Sim::RaidArraySpec members;
+        members.members = {0, 1};
+        Sim::RaidVolumeSpec volume;
+        volume.name = "First";
+        volume.array = store.AddArray(members);
+        store.AddVolume(volume);
+        store.BreakWord(G::ARRAY, 0, 0, G::Array::ORDINAL, c.arrayOrdinalWord);
+        store.BreakWord(G::VOLUME, 0, 0, 5, c.volumeWord5);
+        auto controller = populated<AhciController>(sataEntry());
+        ASSERT_EQ(controller->GetArrays().size(), 1u);
+        ASSERT_EQ(controller->GetVolumes().size(), 1u);
+        const RaidArray& array = *controller->GetArrays()[0];
+        const RaidVolume& raidVolume = *controller->GetVolumes()[0];
+        auto controllerHandle = static_cast<unsigned>(controller->GetHandle());
+        char name[64];
+        std::snprintf(name, sizeof name, "Array_%4.4u_%4.4u", controllerHandle, c.arrayOrdinalWord);
+        EXPECT_EQ(array.GetName(), name);
+        EXPECT_EQ(array.GetHandle(), HandleManager::Instance()->GetHandle(HANDLE_KIND_ARRAY, name));
+        std::snprintf(name, sizeof name, "Volume_First_%4.4u_%4.4u", c.volumeWord5, controllerHandle);
+        EXPECT_EQ(raidVolume.GetName(), name);
+        EXPECT_EQ(raidVolume.GetHandle(), HandleManager::Instance()->GetHandle(HANDLE_KIND_VOLUME, name));
+        EXPECT_EQ(array.GetOrdinal(), 0u);
+        EXPECT_EQ(raidVolume.GetArray(), &array);
+        ASSERT_EQ(controller->GetDisks().size(), 2u);
+        EXPECT_EQ(controller->GetDisks()[0]->GetArray(), &array);
+        EXPECT_EQ(controller->GetDisks()[1]->GetArray(), &array);
+    }
+}
+
 TEST_F(ControllerBaseTest, FailingDiskIsLeftOutAndTheLastResultCounts) {
     const struct {
         unsigned failing; // RAID disk whose reads both fail

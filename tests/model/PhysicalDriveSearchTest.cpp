@@ -204,6 +204,30 @@ TEST_F(PhysicalDriveSearchTest, PageClaimingMoreThanItCarriesGivesWhatCame) {
     expectFound(find("VOL-A"), 0);
 }
 
+// The page length is the word of bytes 2 and 3, most significant byte first: a
+// length whose low byte alone would cut the serial short cuts nothing.
+TEST_F(PhysicalDriveSearchTest, PageLengthIsTheWholeWordOfItsHeader) {
+    const struct {
+        std::uint16_t pageLength;
+        const char* matches;
+        const char* doesNotMatch;
+    } cases[] = {
+        {0x0105, "VOL-AXYZ", "VOL-A"},
+        {0x0005, "VOL-A", "VOL-AXYZ"},
+        {0x0100, "VOL-AXYZ", ""},
+    };
+    auto drive = addDrive(0, "VOL-AXYZ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageLength);
+        drive->pageLength = c.pageLength;
+        if (c.doesNotMatch[0] != '\0') {
+            EXPECT_EQ(find(c.doesNotMatch), INVALID_HANDLE_VALUE);
+            expectAllClosed();
+        }
+        expectFound(find(c.matches), 0);
+    }
+}
+
 TEST_F(PhysicalDriveSearchTest, PageWithoutItsHeaderIsNoMatch) {
     auto drive = addDrive(0, "VOL-A");
     drive->transferShortBy = 7; // 2 of the 4 header bytes
