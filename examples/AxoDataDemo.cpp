@@ -8,8 +8,13 @@
 // with its RAID levels, port and phy with their handles; and last a disk marked
 // as spare through a disk transaction.
 //
-//   axodata-demo [workstation | server | empty | crowded | large]     (server by default)
+// Then the picture as the application receives it from AxoDataSource::Load.
+// "server-with-fault" is the server whose driver is busy at the first array-member
+// request of that Load, so the picture carries the resulting AxoError.
+//
+//   axodata-demo [workstation | server | empty | crowded | large | server-with-fault]     (server by default)
 
+#include "FacadePrinter.h"
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
 #include "SessionPrinter.h"
@@ -21,6 +26,7 @@
 #include "locator/CDeviceLocatorControllerDictionary.h"
 #include "locator/DeviceLocator.h"
 #include "platform/ByteOrder.h"
+#include "sim/Faults.h"
 #include "sim/Presets.h"
 #include "sim/SimMachine.h"
 
@@ -145,15 +151,17 @@ void printMiddleware() {
 
 int main(int argc, char** argv) {
     std::string preset = argc > 1 ? argv[1] : "server";
+    const std::string faultyServer = "server-with-fault";
+    const bool withFault = preset == faultyServer;
     Sim::SimMachine machine;
-    if (preset == "-h" || preset == "--help" || !Sim::Presets::BuildByName(preset, machine)) {
+    if (preset == "-h" || preset == "--help" || !Sim::Presets::BuildByName(withFault ? "server" : preset, machine)) {
         std::fprintf(stderr, "usage: axodata-demo [");
         const char* separator = "";
         for (const std::string& name : Sim::Presets::Names()) {
             std::fprintf(stderr, "%s%s", separator, name.c_str());
             separator = " | ";
         }
-        std::fprintf(stderr, "]   (server by default)\n");
+        std::fprintf(stderr, " | %s]   (server by default)\n", faultyServer.c_str());
         return preset == "-h" || preset == "--help" ? 0 : 2;
     }
     Sim::ScopedMachine scoped(machine);
@@ -169,6 +177,13 @@ int main(int argc, char** argv) {
     PrintModel();
     PrintSession();
     bool reported = PrintThroughCApi();
+    if (withFault) {
+        // The next array-member request is the first of the Load's array query.
+        const auto sent = static_cast<unsigned>(machine.LogOf("raid.get.group6").size());
+        machine.InjectFault(Sim::Faults::Busy("raid.get.group6", sent + 1));
+    }
+    bool loaded = PrintThroughDataSource();
+    reported = reported && (loaded || withFault);
     DemonstrateMarkAsSpare();
     if (!machine.Violations().empty()) {
         std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());

@@ -1,6 +1,9 @@
 #include "KraError.h"
 
 #include "platform/Memory.h"
+#include "platform/TextConversion.h"
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <span>
@@ -87,18 +90,29 @@ _ZUL_Status statusOfCode(std::uint32_t code) {
 }
 
 using WideGetter = DWORD (CConsolidatedError::*)(WCHAR*, DWORD) const;
+using WholeText = std::string (CConsolidatedError::*)() const;
 
 // Room for 2,560 UTF-16 units.
 constexpr DWORD textBufferSize = 5120;
+constexpr std::size_t textBufferUnits = textBufferSize / sizeof(WCHAR);
 
-// A heap copy of one of the error's texts, or null with size 0.
-WCHAR* copyText(const CConsolidatedError& error, WideGetter getter, std::uint32_t& size) {
+// A heap copy of one of the error's texts, or null with size 0. A text too long
+// for the buffer is cut to fit, so a long chain of lines is not lost whole.
+WCHAR* copyText(const CConsolidatedError& error, WideGetter getter, WholeText whole, std::uint32_t& size) {
     size = 0;
     void* buffer = std::malloc(textBufferSize);
     if (buffer == nullptr) {
         return nullptr;
     }
-    DWORD units = (error.*getter)(static_cast<WCHAR*>(buffer), textBufferSize);
+    auto* text = static_cast<WCHAR*>(buffer);
+    DWORD units = (error.*getter)(text, textBufferSize);
+    if (units == 0 && (error.*getter)(nullptr, 0) > textBufferUnits) {
+        Platform::WideString cut = Platform::WidePrefix((error.*whole)(), textBufferUnits - 1);
+        std::copy(cut.begin(), cut.end(), text);
+        text[cut.size()] = 0;
+        units = static_cast<DWORD>(cut.size() + 1);
+        Platform::SecureWipe(cut.data(), cut.size() * sizeof(WCHAR));
+    }
     if (units == 0) {
         Platform::SecureWipe(buffer, textBufferSize);
         std::free(buffer);
@@ -155,11 +169,12 @@ _KRA_Error ConvertToKraError(CConsolidatedError error) {
     }
     record.errorType = error.GetErrorType();
     record.errorCode = error.GetErrorCode();
-    record.errorCodeString =
-        copyText(error, &CConsolidatedError::GetErrorCodeString, record.errorCodeStringSize);
-    record.errorMessage = copyText(error, &CConsolidatedError::GetErrorMessage, record.errorMessageSize);
-    record.debugInformation =
-        copyText(error, &CConsolidatedError::GetDebugInformation, record.debugInformationSize);
+    record.errorCodeString = copyText(error, &CConsolidatedError::GetErrorCodeString,
+                                      &CConsolidatedError::ErrorCodeStringText, record.errorCodeStringSize);
+    record.errorMessage = copyText(error, &CConsolidatedError::GetErrorMessage, &CConsolidatedError::ErrorMessageText,
+                                   record.errorMessageSize);
+    record.debugInformation = copyText(error, &CConsolidatedError::GetDebugInformation,
+                                       &CConsolidatedError::DebugInformationText, record.debugInformationSize);
     return record;
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/TextConversion.h"
 
-#include <algorithm>
 
 namespace AxoData {
 namespace {
@@ -12,10 +11,6 @@ using WholeText = std::string (CConsolidatedError::*)() const;
 
 std::u16string toManaged(const WCHAR* text, std::size_t length) {
     return std::u16string(text, text + length);
-}
-
-bool isHighSurrogate(WCHAR unit) {
-    return unit >= 0xD800 && unit < 0xDC00;
 }
 
 // A text that is absent reads as empty. One that does not fit the buffer keeps
@@ -28,12 +23,8 @@ std::u16string readText(const CConsolidatedError& error, WideReader reader, Whol
     if ((error.*reader)(nullptr, 0) <= AxoError::TextBufferCharacters) {
         return {};
     }
-    Platform::WideString text = Platform::NarrowToWide((error.*whole)());
-    std::size_t length = std::min<std::size_t>(text.size(), AxoError::TextBufferCharacters - 1);
-    if (length < text.size() && length > 0 && isHighSurrogate(text[length - 1])) {
-        --length;
-    }
-    return toManaged(text.data(), length);
+    Platform::WideString text = Platform::WidePrefix((error.*whole)(), AxoError::TextBufferCharacters - 1);
+    return toManaged(text.data(), text.size());
 }
 
 constexpr std::int32_t busyCode = static_cast<std::int32_t>(CConsolidatedError::GENERAL_ERROR_DRIVER_BUSY);

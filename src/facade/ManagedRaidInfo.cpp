@@ -7,7 +7,6 @@
 namespace AxoData {
 namespace {
 
-// The members of managed_RaidLevel in ascending order of their unsigned values.
 constexpr managed_RaidLevel raidLevelsAscending[] = {
     managed_RaidLevel::RaidInvalid, managed_RaidLevel::Raid0,    managed_RaidLevel::Raid1,
     managed_RaidLevel::Raid10,      managed_RaidLevel::Raid5,    managed_RaidLevel::Raid6,
@@ -47,6 +46,10 @@ std::vector<managed_StripSize> stripSizesOf(std::uint32_t mask) {
 }
 
 } // namespace
+
+std::span<const managed_RaidLevel> RaidLevelsAscending() {
+    return raidLevelsAscending;
+}
 
 managed_MigrationInfo::managed_MigrationInfo() = default;
 

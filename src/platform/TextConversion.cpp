@@ -110,6 +110,18 @@ WideString NarrowToWide(const std::string& text) {
     return out;
 }
 
+WideString WidePrefix(const std::string& text, std::size_t maxUnits) {
+    WideString wide = NarrowToWide(text);
+    if (wide.size() > maxUnits) {
+        std::size_t length = maxUnits;
+        if (length > 0 && wide[length - 1] >= 0xD800 && wide[length - 1] < 0xDC00) {
+            --length;
+        }
+        wide.resize(length);
+    }
+    return wide;
+}
+
 std::size_t WideLength(const WCHAR* text) {
     std::size_t length = 0;
     while (text[length] != 0) {

@@ -18,6 +18,10 @@ WideString NarrowToWide(const std::string& text);
 std::string WideToNarrow(const WCHAR* text);
 std::string WideToNarrow(const WideString& text);
 
+// The text converted to UTF-16 and cut to at most maxUnits units; a cut never
+// splits a surrogate pair.
+WideString WidePrefix(const std::string& text, std::size_t maxUnits);
+
 // Length in UTF-16 units of a terminated UTF-16 text.
 std::size_t WideLength(const WCHAR* text);
 

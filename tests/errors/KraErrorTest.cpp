@@ -181,12 +181,12 @@ TEST(KraError, Win32ErrorKeepsItsType) {
     CleanupKraError(&record);
 }
 
-TEST(KraError, TextLengthsUpTo2559CharactersArrive) {
+TEST(KraError, TextsUpTo2559CharactersArriveWholeAndLongerOnesCutToThat) {
     struct Case {
         std::size_t length;
-        bool arrives;
+        std::size_t arrives;
     };
-    const Case cases[] = {{0, true}, {1, true}, {2559, true}, {2560, false}, {3000, false}};
+    const Case cases[] = {{0, 0}, {1, 1}, {2559, 2559}, {2560, 2559}, {3000, 2559}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "length " << c.length);
         const std::string text(c.length, 'm');
@@ -194,10 +194,7 @@ TEST(KraError, TextLengthsUpTo2559CharactersArrive) {
         error.AddErrorMessage(text.c_str());
         error.AddDebugInformation(text.c_str());
         _KRA_Error record = ConvertToKraError(error);
-        std::optional<std::string> expected;
-        if (c.arrives) {
-            expected = text;
-        }
+        std::optional<std::string> expected = text.substr(0, c.arrives);
         EXPECT_EQ(textOf(record.errorMessage, record.errorMessageSize), expected);
         EXPECT_EQ(textOf(record.debugInformation, record.debugInformationSize), expected);
         EXPECT_NE(record.errorCodeString, nullptr);

@@ -1,0 +1,29 @@
+// What Load, Update and the actions hand to the application: a dictionary from
+// a signed 32-bit key to an object, and the list of errors kept under key 0.
+#pragma once
+
+#include "AxoError.h"
+
+#include <any>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace AxoData {
+
+using Object = std::any;
+using ResultDictionary = std::map<std::int32_t, Object>;
+using ErrorList = std::vector<std::shared_ptr<AxoError>>;
+
+// The fixed keys; every other key is a handle, which is never 0.
+inline constexpr std::int32_t ErrorListKey = 0;
+inline constexpr std::int32_t SystemInfoKey = -1;
+inline constexpr std::int32_t StorageFilterInfoKey = -2;
+
+// A handle is stored under its 32-bit pattern.
+inline std::int32_t KeyOfHandle(std::uint32_t handle) {
+    return static_cast<std::int32_t>(handle);
+}
+
+} // namespace AxoData
