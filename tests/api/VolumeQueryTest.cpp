@@ -106,13 +106,13 @@ INSTANTIATE_TEST_SUITE_P(Levels, VolumeLevelTest,
                          [](const testing::TestParamInfo<LevelCase>& info) { return info.param.name; });
 
 TEST_F(VolumeQueryTest, TheRecordsFieldsAsTheDriverHoldsThem) {
-    Sim::RaidVolumeSpec spec = volumeSpec(1, 2, "Mirror");
-    spec.sizeMB = 400000;
-    spec.stripKB = 128;
-    spec.cacheMode = 1;
-    spec.rwhMode = 4;
-    spec.systemVolume = true;
-    unsigned volume = addVolume({0, 1}, spec);
+    Sim::RaidVolumeSpec wantedVolume = volumeSpec(1, 2, "Mirror");
+    wantedVolume.sizeMB = 400000;
+    wantedVolume.stripKB = 128;
+    wantedVolume.cacheMode = 1;
+    wantedVolume.rwhMode = 4;
+    wantedVolume.systemVolume = true;
+    unsigned volume = addVolume({0, 1}, wantedVolume);
     store().DeviceConfigWords(volume)[Groups::DeviceConfig::MIGR_PERCENT] = 5000;
     store().VolumeWords(volume)[21] = 1; // migration in progress
     _KRA_VolumeInfo info = firstVolume();
@@ -146,9 +146,9 @@ struct StateCase {
 class VolumeStateTest : public VolumeQueryTest, public testing::WithParamInterface<StateCase> {};
 
 TEST_P(VolumeStateTest, TheStateCodeAndFlagsGiveTheState) {
-    Sim::RaidVolumeSpec spec = volumeSpec(1, 2);
-    spec.state = GetParam().stateCode;
-    unsigned volume = addVolume({0, 1}, spec);
+    Sim::RaidVolumeSpec wantedVolume = volumeSpec(1, 2);
+    wantedVolume.state = GetParam().stateCode;
+    unsigned volume = addVolume({0, 1}, wantedVolume);
     store().VolumeWords(volume)[27] = GetParam().flags;
     _KRA_VolumeInfo info = firstVolume();
     EXPECT_EQ(info.kraVolumeState, GetParam().state);
@@ -187,9 +187,9 @@ TEST_F(VolumeQueryTest, ArraysReportTheirRecord) {
     second.writeCache = true;
     unsigned busy = store().AddArray(second);
     store().AddVolume([&] {
-        Sim::RaidVolumeSpec spec = volumeSpec(0, 1, "Single");
-        spec.array = busy;
-        return spec;
+        Sim::RaidVolumeSpec wantedVolume = volumeSpec(0, 1, "Single");
+        wantedVolume.array = busy;
+        return wantedVolume;
     }());
     store().ArrayWords(busy)[Groups::Array::STATE] = 7;
     DWORD session = openSession();
