@@ -12,9 +12,11 @@
 #include "ioctl/CIoctlStorageGetDriveIdentifyData.h"
 #include "sim/SimDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
