@@ -1,5 +1,8 @@
 #include "ManagementDriver.h"
 
+#include "ByteScan.h"
+#include "OtherThreadProbe.h"
+
 #include "platform/ByteOrder.h"
 #include "platform/Sync.h"
 #include "platform/TextConversion.h"
@@ -8,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace Sim {
 namespace {
@@ -153,10 +155,8 @@ std::string scopeProblem(const IoRequest& request, const RequestType& type) {
         idZero = idZero && frame[i] == 0;
     }
     if (scope == 0) {
-        for (DWORD i = frameSize; i < request.inputSize; ++i) {
-            if (frame[i] != 0) {
-                return "unscoped identifier request with a nonzero payload byte at " + std::to_string(i);
-            }
+        if (auto at = FirstNonzeroByte(frame, frameSize, request.inputSize)) {
+            return "unscoped identifier request with a nonzero payload byte at " + std::to_string(*at);
         }
         return {};
     }
@@ -196,10 +196,8 @@ std::string infoScopeProblem(const IoRequest& request, const RequestType& type, 
     const std::uint8_t* frame = request.input;
     std::uint8_t scope = request.inputSize > frameSize ? frame[32] : 0;
     if (scope == 0) {
-        for (DWORD i = frameSize; i < request.inputSize; ++i) {
-            if (frame[i] != 0) {
-                return std::string("unscoped ") + type.kind + " with a nonzero payload byte at " + std::to_string(i);
-            }
+        if (auto at = FirstNonzeroByte(frame, frameSize, request.inputSize)) {
+            return std::string("unscoped ") + type.kind + " with a nonzero payload byte at " + std::to_string(*at);
         }
         return {};
     }
@@ -220,10 +218,8 @@ std::string infoScopeProblem(const IoRequest& request, const RequestType& type, 
     if (idZero) {
         return std::string("scoped ") + type.kind + " with a null identifier";
     }
-    for (DWORD i = scopedSize; i < request.inputSize; ++i) {
-        if (frame[i] != 0) {
-            return std::string("scoped ") + type.kind + " with a nonzero payload byte at " + std::to_string(i);
-        }
+    if (auto at = FirstNonzeroByte(frame, scopedSize, request.inputSize)) {
+        return std::string("scoped ") + type.kind + " with a nonzero payload byte at " + std::to_string(*at);
     }
     return {};
 }
@@ -252,14 +248,7 @@ std::string mutexProblem(const std::string& path) {
             problem = "the calling thread does not hold the device's mutex";
         } else {
             Platform::ReleaseMutex(mutex);
-            DWORD other = WAIT_FAILED;
-            std::thread([&] {
-                other = Platform::WaitForSingleObject(mutex, 0);
-                if (other == WAIT_OBJECT_0 || other == WAIT_ABANDONED) {
-                    Platform::ReleaseMutex(mutex);
-                }
-            }).join();
-            if (other != WAIT_TIMEOUT) {
+            if (ProbeMutexFromOtherThread(mutex) != WAIT_TIMEOUT) {
                 problem = "the device's mutex is not held";
             }
         }
@@ -454,10 +443,8 @@ IoReply listReply(const IoRequest& request, const std::vector<Item>& items, DWOR
 }
 
 std::string nonzeroAfter(const IoRequest& request, DWORD from) {
-    for (DWORD i = from; i < request.inputSize; ++i) {
-        if (request.input[i] != 0) {
-            return "nonzero byte at " + std::to_string(i);
-        }
+    if (auto at = FirstNonzeroByte(request.input, from, request.inputSize)) {
+        return "nonzero byte at " + std::to_string(*at);
     }
     return {};
 }
