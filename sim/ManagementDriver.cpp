@@ -248,7 +248,12 @@ std::string mutexProblem(const std::string& path) {
             problem = "the calling thread does not hold the device's mutex";
         } else {
             Platform::ReleaseMutex(mutex);
-            if (ProbeMutexFromOtherThread(mutex) != WAIT_TIMEOUT) {
+            // Still held by the caller: the platform's owner query where it has
+            // one, else another thread must fail to take it.
+            std::optional<DWORD> owner = Platform::MutexOwner(mutex);
+            bool held = owner ? *owner == Platform::GetCurrentThreadId()
+                              : ProbeMutexFromOtherThread(mutex) == WAIT_TIMEOUT;
+            if (!held) {
                 problem = "the device's mutex is not held";
             }
         }
