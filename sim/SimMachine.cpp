@@ -334,8 +334,9 @@ BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuff
     // input and output; only the bytes the driver returns go back to the caller.
     // The direct types copy the input the same way and hand the driver the
     // caller's output; the last type passes both buffers as they are.
-    // One system buffer per thread, reused: a request allocates nothing.
-    thread_local std::vector<std::uint8_t> systemBuffer;
+    // Sized exactly, so that a driver reading beyond it is caught by the
+    // sanitizers; only the part beyond the input starts as zeros.
+    std::unique_ptr<std::uint8_t[]> systemBuffer;
     IoRequest request;
     request.ioControlCode = controlCode;
     request.inputSize = inputSize;
@@ -345,13 +346,15 @@ BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuff
         request.input = static_cast<const std::uint8_t*>(inBuffer);
         request.output = static_cast<std::uint8_t*>(outBuffer);
     } else {
-        systemBuffer.assign(method == METHOD_BUFFERED ? std::max(inputSize, outputSize) : inputSize, 0);
+        DWORD systemSize = method == METHOD_BUFFERED ? std::max(inputSize, outputSize) : inputSize;
+        systemBuffer.reset(new std::uint8_t[systemSize > 0 ? systemSize : 1]);
         if (inputSize > 0) {
-            std::memcpy(systemBuffer.data(), inBuffer, inputSize);
+            std::memcpy(systemBuffer.get(), inBuffer, inputSize);
         }
-        request.input = inputSize > 0 ? systemBuffer.data() : nullptr;
+        std::memset(systemBuffer.get() + inputSize, 0, systemSize - inputSize);
+        request.input = inputSize > 0 ? systemBuffer.get() : nullptr;
         if (method == METHOD_BUFFERED) {
-            request.output = outputSize > 0 ? systemBuffer.data() : nullptr;
+            request.output = outputSize > 0 ? systemBuffer.get() : nullptr;
         } else {
             request.output = static_cast<std::uint8_t*>(outBuffer);
         }
@@ -418,7 +421,7 @@ BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuff
         *bytesReturned = reply.bytesReturned;
     }
     if (method == METHOD_BUFFERED && reply.succeeded && outputSize > 0) {
-        std::memcpy(outBuffer, systemBuffer.data(), std::min(reply.bytesReturned, outputSize));
+        std::memcpy(outBuffer, systemBuffer.get(), std::min(reply.bytesReturned, outputSize));
     }
     if (!reply.succeeded) {
         Platform::SetLastError(reply.lastError);
