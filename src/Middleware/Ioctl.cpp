@@ -102,18 +102,40 @@ std::uint32_t Ioctl::Invoke() {
     return result;
 }
 
-void Ioctl::InvokeOrThrow(const std::string& notSentMessage, const char* function, const std::string& file,
-                          std::uint32_t line) {
+Ioctl::SendFailure Ioctl::invokeChecked(DWORD& error) {
     StartInvoke();
     std::uint32_t result = Execute();
-    DWORD error = Platform::GetLastError();
+    error = Platform::GetLastError();
     EndInvoke();
     if (result == 0) {
-        throw VyreException(notSentMessage, error, function, file, line);
+        return SendFailure::NotSent;
     }
-    if (!ReplyHolds(FrameSize)) {
-        // Whatever the buffer holds is still the request: its zero return code is no answer.
-        throw VyreException("Management reply is shorter than its frame.", ERROR_INVALID_DATA, function, file, line);
+    // Whatever the buffer holds is still the request: its zero return code is no answer.
+    return ReplyHolds(FrameSize) ? SendFailure::None : SendFailure::ShortReply;
+}
+
+void Ioctl::throwFailure(SendFailure failure, DWORD error, std::string notSentMessage, const char* function,
+                         std::string file, std::uint32_t line) {
+    if (failure == SendFailure::NotSent) {
+        throw VyreException(std::move(notSentMessage), error, function, std::move(file), line);
+    }
+    throw VyreException("Management reply is shorter than its frame.", ERROR_INVALID_DATA, function,
+                        std::move(file), line);
+}
+
+void Ioctl::InvokeOrThrow(const std::string& notSentMessage, const char* function, const std::string& file,
+                          std::uint32_t line) {
+    DWORD error = 0;
+    if (SendFailure failure = invokeChecked(error); failure != SendFailure::None) {
+        throwFailure(failure, error, notSentMessage, function, file, line);
+    }
+}
+
+void Ioctl::InvokeOrThrow(std::string_view notSentMessage, const char* function, SourcePath file,
+                          std::uint32_t line) {
+    DWORD error = 0;
+    if (SendFailure failure = invokeChecked(error); failure != SendFailure::None) {
+        throwFailure(failure, error, std::string(notSentMessage), function, SourceFileOf(file.path), line);
     }
 }
 
