@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace Sim {
 namespace {
@@ -227,20 +229,32 @@ std::string infoScopeProblem(const IoRequest& request, const RequestType& type, 
 // The calling thread must hold the device's named mutex: a recursive
 // acquisition by it succeeds (and is undone), while another thread must not
 // get the mutex.
+// The name of the device's mutex, made once per device path.
+const Platform::WideString& mutexNameOf(const std::string& path) {
+    static std::mutex lock;
+    static std::map<std::string, Platform::WideString> names;
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = names.find(path);
+    if (found == names.end()) {
+        std::string name = "Global\\QuarnVYRE_";
+        for (char c : path) {
+            name.push_back(c == '\\' ? '_' : c);
+        }
+        found = names.emplace(path, Platform::NarrowToWide(name)).first;
+    }
+    return found->second;
+}
+
 std::string mutexProblem(const std::string& path) {
     DWORD savedError = Platform::GetLastError();
-    std::string name = "Global\\QuarnVYRE_";
-    for (char c : path) {
-        name.push_back(c == '\\' ? '_' : c);
-    }
-    Platform::WideString wideName = Platform::NarrowToWide(name);
+    const Platform::WideString& wideName = mutexNameOf(path);
     HANDLE mutex = Platform::CreateMutexW(nullptr, FALSE, wideName.c_str());
     std::string problem;
     if (mutex == nullptr) {
-        problem = "the device's mutex " + name + " cannot be opened";
+        problem = "the device's mutex " + Platform::WideToNarrow(wideName) + " cannot be opened";
     } else {
         if (Platform::GetLastError() != ERROR_ALREADY_EXISTS) {
-            problem = "the device's mutex " + name + " does not exist";
+            problem = "the device's mutex " + Platform::WideToNarrow(wideName) + " does not exist";
         } else if (DWORD mine = Platform::WaitForSingleObject(mutex, 0); mine != WAIT_OBJECT_0) {
             if (mine == WAIT_ABANDONED) {
                 Platform::ReleaseMutex(mutex);
