@@ -22,7 +22,8 @@ DriveLookupScope::Drives lookUpDrives() {
             management.RefreshDriveMap(*controller, drives);
         }
         for (const auto& [identifier, drive] : drives) {
-            found.addresses.emplace_back(TrimSerial(drive->GetSerialNumber()), drive->GetScsi());
+            // A later drive with the same serial number does not replace the first.
+            found.addresses.emplace(TrimSerial(drive->GetSerialNumber()), drive->GetScsi());
         }
     } catch (...) {
         // The middleware reports every failure by throwing.
@@ -63,11 +64,8 @@ void MapLegacyAddressOfDisk(const _ZUL_ScsiAddress& legacy, std::string_view ser
                                               ZUL::Scsi(legacy.host, legacy.bus, legacy.target, legacy.lun));
         return;
     }
-    const std::string wanted = TrimSerial(serial);
-    for (const auto& [driveSerial, address] : drives->addresses) {
-        if (driveSerial == wanted) {
-            _ZUL_ScsiAddress::LegacyScsiToNew.Set(legacy, address);
-            return;
-        }
+    auto found = drives->addresses.find(TrimSerial(serial));
+    if (found != drives->addresses.end()) {
+        _ZUL_ScsiAddress::LegacyScsiToNew.Set(legacy, found->second);
     }
 }

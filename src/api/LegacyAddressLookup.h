@@ -10,8 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+#include <unordered_map>
 
 // Asks the middleware for the drives of every controller and maps the legacy
 // address to the current address of the first drive (in identifier order)
@@ -28,11 +27,11 @@ void MapLegacyAddressOfDisk(const _ZUL_ScsiAddress& legacy, std::string_view ser
 // leaves the outer one's drives as they were.
 class DriveLookupScope {
 public:
-    // The outcome of one lookup: every drive's trimmed serial number and
-    // current address in identifier order, or the middleware failed.
+    // The outcome of one lookup: by trimmed serial number, the current address
+    // of the first drive in identifier order that has it; or the middleware failed.
     struct Drives {
         bool failed = false;
-        std::vector<std::pair<std::string, ZUL::Scsi>> addresses;
+        std::unordered_map<std::string, ZUL::Scsi> addresses;
     };
 
     DriveLookupScope();

@@ -7,11 +7,14 @@
 #include "api/KraVolumeQueries.h"
 #include "api/LegacyAddressLookup.h"
 #include "api/LegacyScsiAddressMap.h"
+#include "api/SerialNumberMatch.h"
+#include "Middleware/StorageManagement.h"
 #include "model/Session.h"
 #include "sim/Faults.h"
 #include "sim/ManagementDriver.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -97,6 +100,46 @@ TEST_F(DriveLookupPerCallTest, AVolumeQueryAsksTheMiddlewareOnceForAllTheDisksIt
     EXPECT_EQ(volumes, 2u);
     SessionTable::Instance().Release(session);
     expectNoViolations();
+}
+
+TEST_F(DriveLookupPerCallTest, OfTwoDrivesWithOneSerialTheFirstInIdentifierOrderGivesTheAddress) {
+    // Every SATA drive of the middleware reports the serial of the first one.
+    auto& controller =
+        server_.sata.management->Model().driver->controllers.at(server_.sata.management->Model().controller);
+    auto source = controller.driveSource;
+    std::vector<Sim::ManagementDrive> drives = source();
+    ASSERT_GE(drives.size(), 2u);
+    const std::string shared = drives[0].serialNumber;
+    controller.driveSource = [source, shared] {
+        std::vector<Sim::ManagementDrive> changed = source();
+        for (Sim::ManagementDrive& drive : changed) {
+            drive.serialNumber = shared;
+        }
+        return changed;
+    };
+    // The drive the walk in identifier order meets first.
+    ZUL::StorageManagement management;
+    ZUL::Controllers& controllers = management.GetControllers();
+    management.UpdateControllers(controllers);
+    ZUL::DriveMap map;
+    for (const auto& [identifier, known] : controllers.ByIdentifier()) {
+        management.RefreshDriveMap(*known, map);
+    }
+    std::optional<ZUL::Scsi> first;
+    std::size_t sharing = 0;
+    for (const auto& [identifier, drive] : map) {
+        if (TrimSerial(drive->GetSerialNumber()) == TrimSerial(shared)) {
+            sharing += 1;
+            first = first ? first : drive->GetScsi();
+        }
+    }
+    ASSERT_EQ(sharing, drives.size());
+    const _ZUL_ScsiAddress legacy{7, 7, 7, 7};
+    {
+        DriveLookupScope call;
+        MapLegacyAddressOfDisk(legacy, shared);
+    }
+    EXPECT_EQ(_ZUL_ScsiAddress::LegacyScsiToNew.Snapshot().at(legacy), *first);
 }
 
 TEST_F(DriveLookupPerCallTest, AScopeLooksOnceUntilAPopulationAndAnInnerScopeLooksForItself) {
