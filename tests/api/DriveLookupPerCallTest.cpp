@@ -7,14 +7,12 @@
 #include "api/KraVolumeQueries.h"
 #include "api/LegacyAddressLookup.h"
 #include "api/LegacyScsiAddressMap.h"
-#include "api/SerialNumberMatch.h"
-#include "Middleware/StorageManagement.h"
 #include "model/Session.h"
 #include "sim/Faults.h"
 #include "sim/ManagementDriver.h"
 
+#include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -102,14 +100,24 @@ TEST_F(DriveLookupPerCallTest, AVolumeQueryAsksTheMiddlewareOnceForAllTheDisksIt
     expectNoViolations();
 }
 
-TEST_F(DriveLookupPerCallTest, OfTwoDrivesWithOneSerialTheFirstInIdentifierOrderGivesTheAddress) {
-    // Every SATA drive of the middleware reports the serial of the first one.
+TEST_F(DriveLookupPerCallTest, OfDrivesWithOneSerialTheFirstInIdentifierOrderGivesTheAddress) {
     auto& controller =
         server_.sata.management->Model().driver->controllers.at(server_.sata.management->Model().controller);
     auto source = controller.driveSource;
     std::vector<Sim::ManagementDrive> drives = source();
     ASSERT_GE(drives.size(), 2u);
-    const std::string shared = drives[0].serialNumber;
+    auto lowest = std::min_element(drives.begin(), drives.end(), [](const auto& a, const auto& b) {
+        return ZUL::_zul_guid::FromBytes(a.identifier.data()) < ZUL::_zul_guid::FromBytes(b.identifier.data());
+    });
+    const std::string shared = lowest->serialNumber;
+    // The lowest identifier's own address, while its serial is still its own.
+    const _ZUL_ScsiAddress alone{6, 6, 6, 6};
+    {
+        DriveLookupScope call;
+        MapLegacyAddressOfDisk(alone, shared);
+    }
+    const ZUL::Scsi expected = _ZUL_ScsiAddress::LegacyScsiToNew.Snapshot().at(alone);
+    // Every SATA drive of the middleware reports that serial.
     controller.driveSource = [source, shared] {
         std::vector<Sim::ManagementDrive> changed = source();
         for (Sim::ManagementDrive& drive : changed) {
@@ -117,29 +125,13 @@ TEST_F(DriveLookupPerCallTest, OfTwoDrivesWithOneSerialTheFirstInIdentifierOrder
         }
         return changed;
     };
-    // The drive the walk in identifier order meets first.
-    ZUL::StorageManagement management;
-    ZUL::Controllers& controllers = management.GetControllers();
-    management.UpdateControllers(controllers);
-    ZUL::DriveMap map;
-    for (const auto& [identifier, known] : controllers.ByIdentifier()) {
-        management.RefreshDriveMap(*known, map);
-    }
-    std::optional<ZUL::Scsi> first;
-    std::size_t sharing = 0;
-    for (const auto& [identifier, drive] : map) {
-        if (TrimSerial(drive->GetSerialNumber()) == TrimSerial(shared)) {
-            sharing += 1;
-            first = first ? first : drive->GetScsi();
-        }
-    }
-    ASSERT_EQ(sharing, drives.size());
     const _ZUL_ScsiAddress legacy{7, 7, 7, 7};
     {
         DriveLookupScope call;
         MapLegacyAddressOfDisk(legacy, shared);
     }
-    EXPECT_EQ(_ZUL_ScsiAddress::LegacyScsiToNew.Snapshot().at(legacy), *first);
+    EXPECT_EQ(_ZUL_ScsiAddress::LegacyScsiToNew.Snapshot().at(legacy), expected);
+    expectNoViolations();
 }
 
 TEST_F(DriveLookupPerCallTest, AScopeLooksOnceUntilAPopulationAndAnInnerScopeLooksForItself) {
