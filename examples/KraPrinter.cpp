@@ -46,6 +46,15 @@ void printCount(std::size_t count, const char* kind) {
     }
 }
 
+// The volume and end-device queries read the controllers anew on every call, so
+// on a large machine they take long: now and then a line says how far they are.
+void printProgress(std::size_t done, std::size_t total, const char* kind) {
+    std::size_t step = std::max<std::size_t>(total / 8, 1);
+    if (!DemoOutput::EachObject() && (done % step == 0 || done == total)) {
+        DemoOutput::Line("    %zu of %zu %s read", done, total, kind);
+    }
+}
+
 // A list too small for the complete list reports the number it needs: ask
 // again with that many.
 std::vector<DWORD> list(_KRA_Error (*function)(DWORD, DWORD*, DWORD*), DWORD session, const char* call) {
@@ -201,6 +210,7 @@ void printVolumes(DWORD session) {
     for (std::size_t index = 0; index < handles.size(); ++index) {
         _KRA_VolumeInfo info{};
         _KRA_Error record = KraGetVolumeInfo(session, handles[index], &info);
+        printProgress(index + 1, handles.size(), "volumes");
         if (record.errorType != 0 && !listedAgain) {
             std::vector<DWORD> current = list(KraGetVolumeHandles, session, "KraGetVolumeHandles");
             if (std::find(current.begin(), current.end(), handles[index]) == current.end()) {
@@ -232,10 +242,7 @@ void printEndDevices(DWORD session) {
     for (std::uint32_t handle : handles) {
         _KRA_EndDeviceInfo info{};
         bool read = check(KraGetEndDeviceInfo(session, handle, &info), "KraGetEndDeviceInfo");
-        // Each query reads the controllers anew: on a large machine this takes long.
-        if (!DemoOutput::EachObject() && (++done % 50 == 0 || done == handles.size())) {
-            DemoOutput::Line("    %zu of %zu end devices read", done, handles.size());
-        }
+        printProgress(++done, handles.size(), "end devices");
         if (!read || !DemoOutput::EachObject()) {
             continue;
         }
