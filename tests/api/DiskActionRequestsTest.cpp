@@ -6,10 +6,14 @@
 // password that never reaches the log.
 #include "DiskActionTestMachine.h"
 
+#include "ioctl/CIoctlMpUnlock.h"
 #include "platform/ByteOrder.h"
 #include "sim/MiniportDriver.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -28,17 +32,18 @@ constexpr std::uint32_t DISK_ACTIONS_TRIGGER = 2;
 const Setup NOTHING = [](Server&) {};
 
 std::string describe(const Sim::LoggedRequest& request) {
-    std::string text = request.kind;
     if (request.kind.rfind("raid.", 0) != 0 || request.input.size() < DATA + 4) {
-        return text;
+        return request.kind;
     }
+    std::ostringstream text;
+    text << request.kind;
     if (request.kind != Kinds::CONFIG_READ) {
-        text += " " + std::to_string(Platform::ReadLe32(request.input.data() + INDEX1));
+        text << ' ' << Platform::ReadLe32(request.input.data() + INDEX1);
     }
     if (request.kind.rfind("raid.set.field", 0) == 0) {
-        text += " = " + std::to_string(Platform::ReadLe32(request.input.data() + DATA));
+        text << " = " << Platform::ReadLe32(request.input.data() + DATA);
     }
-    return text;
+    return text.str();
 }
 
 // One step of a disk transaction on a controller of `disks` RAID disks.
@@ -366,6 +371,50 @@ TEST_F(DiskUnlockActionTest, ThePasswordReachesNoLogLineAndNoText) {
         EXPECT_EQ((result.message + result.debug).find("secret"), std::string::npos);
         EXPECT_EQ((result.message + result.debug).find(password), std::string::npos);
     }
+}
+
+// A password buffer that cannot be allocated: the request's out-of-memory
+// error passes out of the action as an exception, and the device event is
+// given back first. The buffers of the password's size are counted; the one
+// numbered failAt fails.
+std::atomic<unsigned> passwordSizedBuffers{0};
+std::atomic<unsigned> failAt{0};
+
+void* countingAllocate(std::size_t size) {
+    if (size == MpUnlock::PASSWORD_SIZE && ++passwordSizedBuffers == failAt) {
+        return nullptr;
+    }
+    return std::malloc(size);
+}
+
+TEST_F(DiskUnlockActionTest, AnUnallocatablePasswordBufferThrowsAfterTheEventIsGivenBack) {
+    RequestBufferMemory previous = SetRequestBufferMemory({&countingAllocate, &std::free});
+    _ZUL_DiskUnlockInfo info{};
+    info.IsUserLevelPassword = 1;
+    std::unique_ptr<Session> session = std::make_unique<Session>();
+    ASSERT_TRUE(CConsolidatedError::IsSuccessful(session->Populate()));
+    // A wrong password: the buffers of one unlock, the password's the last of them.
+    unsigned before = passwordSizedBuffers;
+    EXPECT_EQ(internalKraDiskUnlock(session.get(), disk_, &info).GetErrorCode(), 0xA0010014u);
+    unsigned perUnlock = passwordSizedBuffers - before;
+    ASSERT_GT(perUnlock, 0u);
+    failAt = passwordSizedBuffers + perUnlock;
+    bool thrown = false;
+    try {
+        internalKraDiskUnlock(session.get(), disk_, &info);
+    } catch (const CConsolidatedError& error) {
+        thrown = true;
+        EXPECT_EQ(error.GetErrorType(), CConsolidatedError::ERROR_TYPE_WIN32);
+        EXPECT_EQ(error.GetWin32Error(), static_cast<DWORD>(ERROR_OUTOFMEMORY));
+        EXPECT_EQ(error.DebugInformationText(), "Malloc returned null in CIoctlMpDiskUnlock::ValueToSet");
+    }
+    failAt = 0;
+    SetRequestBufferMemory(previous);
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(caseMachine().CountOf(Sim::MiniportKinds::UNLOCK), 1u);
+    expectDeviceEventsFree();
+    // The next action on the controller proceeds.
+    EXPECT_TRUE(unlock(Sim::Presets::LOCKED_DISK_USER_PASSWORD).Succeeded());
 }
 
 } // namespace
