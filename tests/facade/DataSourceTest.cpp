@@ -385,22 +385,8 @@ TEST_F(DataSourceTest, KindsOfTheLargeMachineBeyondTheFirstListArriveWhole) {
 
 using Sent = ModelTestSupport::SentRequest;
 
-struct FaultKind {
-    const char* name;
-    std::function<Sim::Fault(const Sent&)> make;
-};
-
-const std::vector<FaultKind>& faultKinds() {
-    static const std::vector<FaultKind> kinds = {
-        {"win32", [](const Sent& s) { return Sim::Faults::Win32Error(s.kind, ERROR_NOT_READY, s.call); }},
-        {"busy", [](const Sent& s) { return Sim::Faults::Busy(s.kind, s.call); }},
-        {"header", [](const Sent& s) { return Sim::Faults::HeaderLength(s.kind, 12, s.call); }},
-        {"return code", [](const Sent& s) { return Sim::Faults::ReturnCode(s.kind, 5, s.call); }},
-        {"short", [](const Sent& s) { return Sim::Faults::BytesReturned(s.kind, 8, s.call); }},
-        {"overrun", [](const Sent& s) { return Sim::Faults::Overrun(s.kind, 4, s.call); }},
-    };
-    return kinds;
-}
+using ModelTestSupport::FaultKind;
+const std::vector<FaultKind>& faultKinds() { return ModelTestSupport::DriverFaultKinds(); }
 
 // The fields of the system info that do not depend on the controllers found.
 std::string fixedSystemFields(const managed_SystemInfo& system) {
@@ -453,7 +439,9 @@ TEST_P(LoadFaultTest, EveryRequestOfALoadFailedOnce) {
 #endif
     const FaultKind& fault = std::get<0>(GetParam());
     const unsigned shard = std::get<1>(GetParam());
-    Sim::Presets::BuildMixedServer(machine);
+    // Without the free disks: they only add more of the requests already failed.
+    const Sim::Presets::MixedServerOptions server{.freeDisks = false};
+    Sim::Presets::BuildMixedServer(machine, server);
     std::string cleanSystem;
     std::vector<Sent> sent;
     {
@@ -472,7 +460,7 @@ TEST_P(LoadFaultTest, EveryRequestOfALoadFailedOnce) {
         Platform::InstallClock(&TestSupport::Clock());
         Sim::SimMachine faulty;
         Sim::ScopedMachine scopedFaulty(faulty);
-        Sim::Presets::BuildMixedServer(faulty);
+        Sim::Presets::BuildMixedServer(faulty, server);
         faulty.InjectFault(fault.make(request));
         AxoDataSource source;
         ResultDictionary result;
