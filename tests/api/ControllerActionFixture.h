@@ -33,6 +33,7 @@ public:
     void buildServer() { server_ = Sim::Presets::BuildMixedServer(machine_); }
     Sim::BuiltController& sata() { return server_.sata; }
     Sim::BuiltController& nvme() { return server_.nvme; }
+    Sim::SimMachine& machine() { return machine_; }
 
     // Clears feature bits of word 3 of the controller's driver version record,
     // where the miniport and the dictionaries publish it.
