@@ -206,14 +206,7 @@ const FailureRow failureRows[] = {
      [](ArrayWriteCacheTest& test) { return test.nvmeArray(); }, 0xA0040400, "Cannot set disk cache", "", 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, ArrayWriteCacheFailureTest, testing::ValuesIn(failureRows),
-                         [](const testing::TestParamInfo<FailureRow>& info) {
-                             std::string name;
-                             for (const char* c = info.param.condition; *c != '\0'; ++c) {
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, ArrayWriteCacheFailureTest, testing::ValuesIn(failureRows), RowName());
 
 TEST_F(ArrayWriteCacheTest, AFailedReadOfTheSettingsWritesNothing) {
     machine_.InjectFault(Sim::Faults::Win32Error(Sim::PhysicalDriveKinds::GET_CACHE, ERROR_IO_DEVICE));

@@ -11,6 +11,7 @@
 #include "platform/Sync.h"
 #include "sim/DictionaryDriver.h"
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -165,6 +166,17 @@ public:
     }
 
     Sim::Presets::MixedServer server_;
+};
+
+// A test name made of a row's condition: its letters and digits, '_' for the rest.
+struct RowName {
+    template <typename Row> std::string operator()(const testing::TestParamInfo<Row>& info) const {
+        std::string name;
+        for (const char* c = info.param.condition; *c != '\0'; ++c) {
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        }
+        return name;
+    }
 };
 
 // A first 32-bit word of a logged set request's data: the value written.

@@ -104,14 +104,7 @@ const FailureRow failureRows[] = {
      0xA001000E, "Read Patrol not supported by this controller", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, ControllerActionFailureTest, testing::ValuesIn(failureRows),
-                         [](const testing::TestParamInfo<FailureRow>& info) {
-                             std::string name;
-                             for (const char* c = info.param.condition; *c != '\0'; ++c) {
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, ControllerActionFailureTest, testing::ValuesIn(failureRows), RowName());
 
 TEST_F(ControllerActionsTest, ASetterTheDriverRefusesPassesItsErrorThrough) {
     DWORD controller = controllerOfType(KraControllerTypeAhci).controllerHandle;

@@ -161,14 +161,7 @@ const FailureRow failureRows[] = {
      0xA001000E, "Portlocate not supported for this Port", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, PhyActionFailureTest, testing::ValuesIn(failureRows),
-                         [](const testing::TestParamInfo<FailureRow>& info) {
-                             std::string name;
-                             for (const char* c = info.param.condition; *c != '\0'; ++c) {
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, PhyActionFailureTest, testing::ValuesIn(failureRows), RowName());
 
 // The controller test of the support flags, which the controller query always
 // sets for phy locate, on a record without them.
