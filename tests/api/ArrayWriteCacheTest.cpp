@@ -204,6 +204,16 @@ const FailureRow failureRows[] = {
          test.machine().InjectFault(Sim::Faults::BytesReturned(Sim::PhysicalDriveKinds::GET_CACHE, 20));
      },
      [](ArrayWriteCacheTest& test) { return test.nvmeArray(); }, 0xA0040400, "Cannot set disk cache", "", 1},
+    {"cache settings read with a flag out of range",
+     [](ArrayWriteCacheTest& test) {
+         test.machine().InjectFault(Sim::Faults::Patch16(Sim::PhysicalDriveKinds::GET_CACHE, 0, 0x0107));
+     },
+     [](ArrayWriteCacheTest& test) { return test.nvmeArray(); }, 0xA0040400, "Cannot set disk cache", "", 1},
+    {"cache settings read with a retention priority out of range",
+     [](ArrayWriteCacheTest& test) {
+         test.machine().InjectFault(Sim::Faults::Patch32(Sim::PhysicalDriveKinds::GET_CACHE, 8, 3));
+     },
+     [](ArrayWriteCacheTest& test) { return test.nvmeArray(); }, 0xA0040400, "Cannot set disk cache", "", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ArrayWriteCacheFailureTest, testing::ValuesIn(failureRows), RowName());

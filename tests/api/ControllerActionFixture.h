@@ -28,6 +28,128 @@ constexpr std::uint32_t FEATURE_LOCATE_LED = 1u << 1, FEATURE_REMOVE_DISK = 1u <
 
 } // namespace ControllerActionSupport
 
+namespace ControllerActionSupport {
+
+// Every handle of the list query (which must succeed).
+inline std::vector<DWORD> HandlesOf(_KRA_Error (*list)(DWORD, DWORD*, DWORD*), DWORD session) {
+    std::vector<DWORD> buffer(270);
+    DWORD count = static_cast<DWORD>(buffer.size());
+    KraResult result = Take(list(session, buffer.data(), &count));
+    EXPECT_TRUE(result.Succeeded()) << std::hex << result.errorCode;
+    buffer.resize(result.Succeeded() ? count : 0);
+    return buffer;
+}
+
+// Runs the queries on a session of their own.
+template <typename Body> auto OnSession(Body body) {
+    DWORD session = 0;
+    EXPECT_TRUE(Take(KraSessionOpen(&session)).Succeeded());
+    auto found = body(session);
+    EXPECT_TRUE(Take(KraSessionClose(session)).Succeeded());
+    return found;
+}
+
+// The end device whose serial number (padded by the driver) starts with the serial.
+inline _KRA_EndDeviceInfo EndDevice(const std::string& serial) {
+    _KRA_EndDeviceInfo found = OnSession([&](DWORD session) {
+        _KRA_EndDeviceInfo first{};
+        for (DWORD handle : HandlesOf(KraGetEndDeviceHandles, session)) {
+            _KRA_EndDeviceInfo info{};
+            EXPECT_KRA_OK(KraGetEndDeviceInfo(session, handle, &info));
+            if (first.endDeviceHandle == 0 && std::string(info.serialNo).rfind(serial, 0) == 0) {
+                first = info;
+            }
+        }
+        return first;
+    });
+    EXPECT_NE(found.endDeviceHandle, 0u) << serial;
+    return found;
+}
+
+// The phy whose device is the handle (a disk, or the controller for its port phys).
+inline DWORD PhyOf(DWORD deviceHandle, std::uint32_t deviceType = KraDeviceTypeEndDevice) {
+    DWORD found = OnSession([&](DWORD session) {
+        DWORD first = 0;
+        for (DWORD handle : HandlesOf(KraGetPhyHandles, session)) {
+            _KRA_PhyInfo info{};
+            EXPECT_KRA_OK(KraGetPhyInfo(session, handle, &info));
+            if (first == 0 && info.deviceHandle == deviceHandle && info.deviceType == deviceType) {
+                first = handle;
+            }
+        }
+        return first;
+    });
+    EXPECT_NE(found, 0u);
+    return found;
+}
+
+// The port whose local device is the handle, or (deviceType 1) a controller-side port.
+inline DWORD PortOf(DWORD deviceHandle, std::uint32_t deviceType = KraDeviceTypeEndDevice) {
+    DWORD found = OnSession([&](DWORD session) {
+        DWORD first = 0;
+        for (DWORD handle : HandlesOf(KraGetPortHandles, session)) {
+            _KRA_PortInfo info{};
+            EXPECT_KRA_OK(KraGetPortInfo(session, handle, &info));
+            if (first == 0 && info.localDeviceType == deviceType &&
+                (deviceType != KraDeviceTypeEndDevice || info.localDeviceHandle == deviceHandle)) {
+                first = handle;
+            }
+        }
+        return first;
+    });
+    EXPECT_NE(found, 0u);
+    return found;
+}
+
+inline _KRA_ControllerInfo ControllerOfType(std::uint32_t type) {
+    _KRA_ControllerInfo found = OnSession([&](DWORD session) {
+        _KRA_ControllerInfo first{};
+        for (DWORD handle : HandlesOf(KraGetControllerHandles, session)) {
+            _KRA_ControllerInfo info{};
+            EXPECT_KRA_OK(KraGetControllerInfo(session, handle, &info));
+            if (first.controllerHandle == 0 && info.controllerType == type) {
+                first = info;
+            }
+        }
+        return first;
+    });
+    EXPECT_NE(found.controllerHandle, 0u);
+    return found;
+}
+
+// The first array of the controller.
+inline _KRA_ArrayInfo ArrayOf(DWORD controllerHandle) {
+    _KRA_ArrayInfo found = OnSession([&](DWORD session) {
+        _KRA_ArrayInfo first{};
+        for (DWORD handle : HandlesOf(KraGetArrayHandles, session)) {
+            _KRA_ArrayInfo info{};
+            EXPECT_KRA_OK(KraGetArrayInfo(session, handle, &info));
+            if (first.arrayHandle == 0 && info.controllerHandle == controllerHandle) {
+                first = info;
+            }
+        }
+        return first;
+    });
+    EXPECT_NE(found.arrayHandle, 0u);
+    return found;
+}
+
+// Whether every device entry's lock event is free (it is signalled again after the probe).
+inline bool DeviceEventsFree() {
+    bool free = true;
+    for (int index = 0; index < DeviceLocator::EntryCount(); ++index) {
+        HANDLE event = DeviceLocator::GetEntry(index)->event;
+        if (Platform::WaitForSingleObject(event, 0) != WAIT_OBJECT_0) {
+            free = false;
+            continue;
+        }
+        Platform::SetEvent(event);
+    }
+    return free;
+}
+
+} // namespace ControllerActionSupport
+
 // Public, so that tables of cases can reach the helpers.
 class ControllerActionTest : public ApiTest {
 public:
@@ -49,85 +171,15 @@ public:
         record->Set(0, Sim::DictionaryWire::Controller(2), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     }
 
-    // The end device whose serial number (padded by the driver) starts with the serial.
-    _KRA_EndDeviceInfo endDevice(const std::string& serial) {
-        DWORD session = openSession();
-        _KRA_EndDeviceInfo found{};
-        for (DWORD handle : handles(KraGetEndDeviceHandles, session)) {
-            _KRA_EndDeviceInfo info{};
-            EXPECT_KRA_OK(KraGetEndDeviceInfo(session, handle, &info));
-            if (found.endDeviceHandle == 0 && std::string(info.serialNo).rfind(serial, 0) == 0) {
-                found = info;
-            }
-        }
-        EXPECT_KRA_OK(KraSessionClose(session));
-        EXPECT_NE(found.endDeviceHandle, 0u) << serial;
-        return found;
-    }
-
-    // The phy whose device is the handle (a disk, or the controller for its port phys).
+    _KRA_EndDeviceInfo endDevice(const std::string& serial) { return ControllerActionSupport::EndDevice(serial); }
     DWORD phyOf(DWORD deviceHandle, std::uint32_t deviceType = KraDeviceTypeEndDevice) {
-        DWORD session = openSession();
-        DWORD found = 0;
-        for (DWORD handle : handles(KraGetPhyHandles, session)) {
-            _KRA_PhyInfo info{};
-            EXPECT_KRA_OK(KraGetPhyInfo(session, handle, &info));
-            if (found == 0 && info.deviceHandle == deviceHandle && info.deviceType == deviceType) {
-                found = handle;
-            }
-        }
-        EXPECT_KRA_OK(KraSessionClose(session));
-        EXPECT_NE(found, 0u);
-        return found;
+        return ControllerActionSupport::PhyOf(deviceHandle, deviceType);
     }
-
-    // The port whose local device is the handle, or (deviceType 1) a controller-side port.
     DWORD portOf(DWORD deviceHandle, std::uint32_t deviceType = KraDeviceTypeEndDevice) {
-        DWORD session = openSession();
-        DWORD found = 0;
-        for (DWORD handle : handles(KraGetPortHandles, session)) {
-            _KRA_PortInfo info{};
-            EXPECT_KRA_OK(KraGetPortInfo(session, handle, &info));
-            if (found == 0 && info.localDeviceType == deviceType &&
-                (deviceType != KraDeviceTypeEndDevice || info.localDeviceHandle == deviceHandle)) {
-                found = handle;
-            }
-        }
-        EXPECT_KRA_OK(KraSessionClose(session));
-        EXPECT_NE(found, 0u);
-        return found;
+        return ControllerActionSupport::PortOf(deviceHandle, deviceType);
     }
-
-    _KRA_ControllerInfo controllerOfType(std::uint32_t type) {
-        DWORD session = openSession();
-        _KRA_ControllerInfo found{};
-        for (DWORD handle : handles(KraGetControllerHandles, session)) {
-            _KRA_ControllerInfo info{};
-            EXPECT_KRA_OK(KraGetControllerInfo(session, handle, &info));
-            if (info.controllerType == type) {
-                found = info;
-            }
-        }
-        EXPECT_KRA_OK(KraSessionClose(session));
-        EXPECT_NE(found.controllerHandle, 0u);
-        return found;
-    }
-
-    // The first array of the controller.
-    _KRA_ArrayInfo arrayOf(DWORD controllerHandle) {
-        DWORD session = openSession();
-        _KRA_ArrayInfo found{};
-        for (DWORD handle : handles(KraGetArrayHandles, session)) {
-            _KRA_ArrayInfo info{};
-            EXPECT_KRA_OK(KraGetArrayInfo(session, handle, &info));
-            if (found.arrayHandle == 0 && info.controllerHandle == controllerHandle) {
-                found = info;
-            }
-        }
-        EXPECT_KRA_OK(KraSessionClose(session));
-        EXPECT_NE(found.arrayHandle, 0u);
-        return found;
-    }
+    _KRA_ControllerInfo controllerOfType(std::uint32_t type) { return ControllerActionSupport::ControllerOfType(type); }
+    _KRA_ArrayInfo arrayOf(DWORD controllerHandle) { return ControllerActionSupport::ArrayOf(controllerHandle); }
 
     // The kinds of the requests sent while run runs.
     std::vector<std::string> kindsSentBy(const std::function<void()>& run) {
@@ -151,19 +203,7 @@ public:
         return found;
     }
 
-    // Whether every device entry's lock event is free (it is signalled again after the probe).
-    static bool deviceEventsFree() {
-        bool free = true;
-        for (int index = 0; index < DeviceLocator::EntryCount(); ++index) {
-            HANDLE event = DeviceLocator::GetEntry(index)->event;
-            if (Platform::WaitForSingleObject(event, 0) != WAIT_OBJECT_0) {
-                free = false;
-                continue;
-            }
-            Platform::SetEvent(event);
-        }
-        return free;
-    }
+    static bool deviceEventsFree() { return ControllerActionSupport::DeviceEventsFree(); }
 
     Sim::Presets::MixedServer server_;
 };

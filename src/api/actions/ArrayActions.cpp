@@ -19,14 +19,30 @@ constexpr DWORD RWH_MODE_OFF = 0, RWH_MODE_OFF_TOO = 5;
 // The state of a normal array in _KRA_ArrayInfo.
 constexpr std::uint32_t ARRAY_STATE_NORMAL = 1;
 
+// Whether a cache record read from a drive holds only values the record can
+// have: flags 0 or 1, retention priorities 0 to 2. Another record is not
+// written back.
+bool isWellFormed(const DISK_CACHE_INFORMATION& cache) {
+    constexpr unsigned LAST_PRIORITY = KeepReadData;
+    for (BOOLEAN flag : {cache.ParametersSavable, cache.ReadCacheEnabled, cache.WriteCacheEnabled,
+                         cache.PrefetchScalar}) {
+        if (flag > 1) {
+            return false;
+        }
+    }
+    return static_cast<unsigned>(cache.ReadRetentionPriority) <= LAST_PRIORITY &&
+           static_cast<unsigned>(cache.WriteRetentionPriority) <= LAST_PRIORITY;
+}
+
 // Sets the drive's write cache, keeping every other setting of its cache
-// record. False when the record cannot be read whole or the drive refuses.
+// record. False when the record cannot be read whole and well formed, or the
+// drive refuses.
 bool setDriveWriteCache(HANDLE drive, bool enable) {
     DISK_CACHE_INFORMATION cache{};
     DWORD returned = 0;
     if (!deviceIoControlPtr(drive, IOCTL_DISK_GET_CACHE_INFORMATION, nullptr, 0, &cache, sizeof cache, &returned,
                             nullptr) ||
-        returned != sizeof cache) {
+        returned != sizeof cache || !isWellFormed(cache)) {
         return false;
     }
     cache.WriteCacheEnabled = enable ? 1 : 0;
