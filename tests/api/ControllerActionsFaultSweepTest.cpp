@@ -21,24 +21,10 @@ namespace {
 using namespace ControllerActionSupport;
 using Sent = ModelTestSupport::SentRequest;
 
-struct FaultKind {
-    const char* name;
-    std::function<Sim::Fault(const Sent&)> make;
-};
-
 // A send that fails with last error 0 counts as sent in the request framework,
-// so a request lost that way cannot show; that kind is left out.
-const std::vector<FaultKind>& faultKinds() {
-    static const std::vector<FaultKind> kinds = {
-        {"win32", [](const Sent& s) { return Sim::Faults::Win32Error(s.kind, ERROR_GEN_FAILURE, s.call); }},
-        {"busy", [](const Sent& s) { return Sim::Faults::Busy(s.kind, s.call); }},
-        {"header", [](const Sent& s) { return Sim::Faults::HeaderLength(s.kind, 12, s.call); }},
-        {"return code", [](const Sent& s) { return Sim::Faults::ReturnCode(s.kind, 5, s.call); }},
-        {"short", [](const Sent& s) { return Sim::Faults::BytesReturned(s.kind, 8, s.call); }},
-        {"overrun", [](const Sent& s) { return Sim::Faults::Overrun(s.kind, 4, s.call); }},
-    };
-    return kinds;
-}
+// so a request lost that way cannot show; the sweep does not try it.
+using ModelTestSupport::DriverFaultKinds;
+using ModelTestSupport::FaultKind;
 
 struct SweptAction {
     const char* name;
@@ -157,7 +143,7 @@ TEST(ControllerActionsFaultSweep, EveryFailedRequestGivesAnErrorOrTheChangeAndFr
                 continue;
             }
             const Sent& request = clean.sent[position];
-            for (const FaultKind& kind : faultKinds()) {
+            for (const FaultKind& kind : DriverFaultKinds()) {
                 SCOPED_TRACE(request.kind + " call " + std::to_string(request.call) + " " + kind.name);
                 Sim::Fault fault = kind.make(request);
                 ActionRun faulted = runAction(action, &fault);

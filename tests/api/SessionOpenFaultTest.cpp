@@ -14,22 +14,8 @@ namespace {
 
 using Sent = ModelTestSupport::SentRequest;
 
-struct FaultKind {
-    const char* name;
-    std::function<Sim::Fault(const Sent&)> make;
-};
-
-const std::vector<FaultKind>& faultKinds() {
-    static const std::vector<FaultKind> kinds = {
-        {"win32", [](const Sent& s) { return Sim::Faults::Win32Error(s.kind, ERROR_NOT_READY, s.call); }},
-        {"busy", [](const Sent& s) { return Sim::Faults::Busy(s.kind, s.call); }},
-        {"header", [](const Sent& s) { return Sim::Faults::HeaderLength(s.kind, 12, s.call); }},
-        {"return code", [](const Sent& s) { return Sim::Faults::ReturnCode(s.kind, 5, s.call); }},
-        {"short", [](const Sent& s) { return Sim::Faults::BytesReturned(s.kind, 8, s.call); }},
-        {"overrun", [](const Sent& s) { return Sim::Faults::Overrun(s.kind, 4, s.call); }},
-    };
-    return kinds;
-}
+using ModelTestSupport::DriverFaultKinds;
+using ModelTestSupport::FaultKind;
 
 // What a session shows through the C API: its handle lists.
 std::vector<std::vector<DWORD>> pictureOf(DWORD id) {
@@ -55,7 +41,7 @@ TEST_F(SessionOpenFaultTest, EveryRequestFailedOnceInEveryWay) {
         clean = pictureOf(id);
     });
     ASSERT_GT(sent.size(), 20u);
-    for (const FaultKind& fault : faultKinds()) {
+    for (const FaultKind& fault : DriverFaultKinds()) {
         for (const Sent& request : sent) {
             SCOPED_TRACE(request.kind + " call " + std::to_string(request.call) + " " + fault.name);
             Platform::ResetProcessState();

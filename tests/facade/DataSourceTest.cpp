@@ -348,22 +348,8 @@ TEST_F(DataSourceTest, KindsOfTheLargeMachineBeyondTheFirstListArriveWhole) {
 
 using Sent = ModelTestSupport::SentRequest;
 
-struct FaultKind {
-    const char* name;
-    std::function<Sim::Fault(const Sent&)> make;
-};
-
-const std::vector<FaultKind>& faultKinds() {
-    static const std::vector<FaultKind> kinds = {
-        {"win32", [](const Sent& s) { return Sim::Faults::Win32Error(s.kind, ERROR_NOT_READY, s.call); }},
-        {"busy", [](const Sent& s) { return Sim::Faults::Busy(s.kind, s.call); }},
-        {"header", [](const Sent& s) { return Sim::Faults::HeaderLength(s.kind, 12, s.call); }},
-        {"return code", [](const Sent& s) { return Sim::Faults::ReturnCode(s.kind, 5, s.call); }},
-        {"short", [](const Sent& s) { return Sim::Faults::BytesReturned(s.kind, 8, s.call); }},
-        {"overrun", [](const Sent& s) { return Sim::Faults::Overrun(s.kind, 4, s.call); }},
-    };
-    return kinds;
-}
+using ModelTestSupport::DriverFaultKinds;
+using ModelTestSupport::FaultKind;
 
 // The fields of the system info that do not depend on the controllers found.
 std::string fixedSystemFields(const managed_SystemInfo& system) {
@@ -460,7 +446,7 @@ TEST_P(LoadFaultTest, EveryRequestOfALoadFailedOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, LoadFaultTest,
-                         testing::Combine(testing::ValuesIn(faultKinds()), testing::Range(0u, loadFaultShards)),
+                         testing::Combine(testing::ValuesIn(DriverFaultKinds()), testing::Range(0u, loadFaultShards)),
                          [](const testing::TestParamInfo<std::tuple<FaultKind, unsigned>>& info) {
                              std::string name = std::get<0>(info.param).name;
                              std::replace(name.begin(), name.end(), ' ', '_');
