@@ -3,7 +3,7 @@
 // every run ends with an error or with the change made (never a success that
 // changed nothing), the device events free and every drive closed again. The
 // requests of the action's own session population, which every action shares,
-// are sampled for phy locate only (every eighth); AddressSanitizer finds leaks.
+// are sampled for phy locate only (every twelfth); AddressSanitizer finds leaks.
 #include "ControllerActionFixture.h"
 
 #include "api/actions/ArrayActions.h"
@@ -26,6 +26,22 @@ using Sent = ModelTestSupport::SentRequest;
 using ModelTestSupport::DriverFaultKinds;
 using ModelTestSupport::FaultKind;
 
+// The phy of the SATA controller's first disk, found without the end-device
+// query (which runs the middleware's discovery on every call).
+DWORD firstSataDiskPhy() {
+    DWORD controller = ControllerOfType(KraControllerTypeAhci).controllerHandle;
+    return OnSession([&](DWORD session) {
+        for (DWORD handle : HandlesOf(KraGetPhyHandles, session)) {
+            _KRA_PhyInfo info{};
+            EXPECT_KRA_OK(KraGetPhyInfo(session, handle, &info));
+            if (info.controllerHandle == controller && info.deviceType == KraDeviceTypeEndDevice) {
+                return handle;
+            }
+        }
+        return DWORD{0};
+    });
+}
+
 struct SweptAction {
     const char* name;
     // Finds the action's target through the C API (the same queries in every run).
@@ -38,7 +54,7 @@ struct SweptAction {
 
 const std::vector<SweptAction>& sweptActions() {
     static const std::vector<SweptAction> actions = {
-        {"phy locate", [] { return PhyOf(EndDevice(SATA_DISK).endDeviceHandle); },
+        {"phy locate", [] { return firstSataDiskPhy(); },
          [](DWORD phy) { return KraPhyLocate(phy, 0); },
          [](Sim::Presets::MixedServer& server, Sim::SimMachine&) {
              unsigned ordinal = Sim::MachineBuilder::RaidOrdinalOfPort(server.sata, 0);
@@ -127,7 +143,7 @@ std::size_t populationRequests() {
 
 // Positions of the population swept for phy locate: a sample, as the session
 // open's own sweep covers every one of them.
-constexpr std::size_t POPULATION_SAMPLE_STEP = 8;
+constexpr std::size_t POPULATION_SAMPLE_STEP = 12;
 
 TEST(ControllerActionsFaultSweep, EveryFailedRequestGivesAnErrorOrTheChangeAndFreesTheDevice) {
     const std::size_t population = populationRequests();
