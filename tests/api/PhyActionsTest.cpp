@@ -57,8 +57,10 @@ TEST_F(PhyActionsTest, LocateStagesTheLocateActionOnTheDiskOnlyAndFiresOneTrigge
     for (const Sim::LoggedRequest& request : sentOf("raid.set.field209")) {
         staged.push_back(valueWritten(request));
     }
-    // The server's SATA controller has four RAID disks; the located one is the first.
-    EXPECT_EQ(staged, (std::vector<std::uint32_t>{8, 0, 0, 0}));
+    // One staged value per RAID disk of the SATA controller, in ordinal order.
+    std::vector<std::uint32_t> expected(sata().raidConfig->DiskCount(), 0);
+    expected.at(Sim::MachineBuilder::RaidOrdinalOfPort(sata(), 0)) = Sim::RaidDiskAction::LOCATE;
+    EXPECT_EQ(staged, expected);
     std::vector<std::uint32_t> triggers;
     for (const Sim::LoggedRequest& request : sentOf("raid.set.field74")) {
         triggers.push_back(valueWritten(request));

@@ -2,6 +2,8 @@
 
 #include "api/ControllerOfObject.h"
 #include "api/KraArrayQueries.h"
+#include "ActionRefusal.h"
+
 #include "api/KraErrors.h"
 #include "api/KraFrame.h"
 #include "api/KraWriteCachePolicy.h"
@@ -94,7 +96,7 @@ CConsolidatedError internalKraArraySetWriteCacheState(Session* session, DWORD ar
         return error;
     }
     if (info.state != ARRAY_STATE_NORMAL) {
-        return KraErrors::Make(Error::ZUL_ERROR_INVALID_STATE);
+        return ActionRefusal::Refuse(ActionRefusal::INVALID_STATE);
     }
     std::uint32_t wanted = enable != 0 ? KraWriteCachePolicyOn : KraWriteCachePolicyOff;
     if (info.writeCachePolicy == wanted) {

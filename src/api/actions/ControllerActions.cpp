@@ -1,6 +1,8 @@
 #include "ControllerActions.h"
 
 #include "api/KraControllerQueries.h"
+#include "ActionRefusal.h"
+
 #include "api/KraErrors.h"
 #include "api/KraFrame.h"
 #include "ioctl/CIoctlRaidCfgSetters.h"
@@ -31,7 +33,7 @@ template <typename Setter>
 Error setPolicy(Session* session, DWORD handle, DWORD state, const char* worker, SupportTest test) {
     Controller* controller = controllerWithHandle(session, handle);
     if (controller == nullptr) {
-        Error error = KraErrors::Make(Error::ZUL_ERROR_INVALID_HANDLE);
+        Error error = ActionRefusal::Refuse(ActionRefusal::INVALID_HANDLE);
         error.AddDebugInformation("Matching handle not found in controller container in %s", worker);
         return error;
     }
@@ -41,7 +43,7 @@ Error setPolicy(Session* session, DWORD handle, DWORD state, const char* worker,
         return error;
     }
     if (test == SupportTest::ReadPatrol && info.readPatrolSupport == 0) {
-        return KraErrors::Make(Error::ZUL_ERROR_NOT_SUPPORTED, "Read Patrol not supported by this controller");
+        return ActionRefusal::Refuse(ActionRefusal::NOT_SUPPORTED, "Read Patrol not supported by this controller");
     }
     Setter setter(controller->GetEntry(), static_cast<BYTE>(state != 0 ? 1 : 0));
     return setter.Invoke();

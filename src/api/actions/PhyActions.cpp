@@ -1,20 +1,21 @@
 #include "PhyActions.h"
 
+#include "ActionRefusal.h"
+#include "TransactionSteps.h"
+
 #include "api/ControllerOfObject.h"
 #include "api/KraControllerQueries.h"
 #include "api/KraEndDeviceQueries.h"
-#include "api/KraErrors.h"
 #include "api/KraFrame.h"
 #include "api/KraPhyQueries.h"
 #include "api/KraPortQueries.h"
-#include "locator/ScopedDeviceLock.h"
-#include "model/DiskTransaction.h"
 
 namespace {
 
 using Error = CConsolidatedError;
 
-// Steps 3 to 10 of both actions, from the end device's info on.
+// Both actions from the end device's info on: the support tests, the owning
+// controller, the transaction.
 Error actOnEndDevice(Session* session, PhyDiskAction action, const _KRA_EndDeviceInfo& device) {
     Error error = PhyActionRules::CheckPort(action, device);
     if (Error::IsError(error)) {
@@ -59,43 +60,35 @@ namespace PhyActionRules {
 
 CConsolidatedError CheckPort(PhyDiskAction action, const _KRA_EndDeviceInfo& device) {
     if (action == PhyDiskAction::Locate && device.locateLEDSupport == 0) {
-        return KraErrors::Make(Error::ZUL_ERROR_NOT_SUPPORTED, "Locate LED support is not available for this port");
+        return ActionRefusal::Refuse(ActionRefusal::NOT_SUPPORTED,
+                                     "Locate LED support is not available for this port");
     }
     if (action == PhyDiskAction::Remove && device.removeDiskSupport == 0) {
-        return KraErrors::Make(Error::ZUL_ERROR_NOT_SUPPORTED, "Remove disk is not available for this port");
+        return ActionRefusal::Refuse(ActionRefusal::NOT_SUPPORTED, "Remove disk is not available for this port");
     }
     return Error();
 }
 
 CConsolidatedError CheckController(PhyDiskAction action, const _KRA_ControllerInfo& controller) {
     if (action == PhyDiskAction::Locate && controller.phyLocateSupport == 0) {
-        return KraErrors::Make(Error::ZUL_ERROR_NOT_SUPPORTED,
+        return ActionRefusal::Refuse(ActionRefusal::NOT_SUPPORTED,
                                "Locate LED support is not available for this controller");
     }
     if (action == PhyDiskAction::Remove && controller.supportsRemoveDisk == 0) {
-        return KraErrors::Make(Error::ZUL_ERROR_NOT_SUPPORTED, "Remove disk is not available for this controller");
+        return ActionRefusal::Refuse(ActionRefusal::NOT_SUPPORTED,
+                                     "Remove disk is not available for this controller");
     }
     return Error();
 }
 
 CConsolidatedError RunTransaction(const Session& session, const Controller& controller, DWORD diskHandle,
                                   PhyDiskAction action) {
-    if (controller.GetEntry() == nullptr) {
-        return KraErrors::Make(Error::ZUL_ERROR_INVALID_HANDLE);
+    if (action == PhyDiskAction::Locate) {
+        return RunDiskActionSteps(session, controller, diskHandle, {{DiskActionCodeLocate, "Unable to locate the disk"}},
+                                  nullptr);
     }
-    // A reply's getter may throw: the event is signalled however the transaction ends.
-    DeviceLocator::ScopedDeviceLock lock(controller.GetEntry());
-    if (lock.Device() == nullptr) {
-        return KraErrors::Make(Error::ZUL_ERROR_INVALID_HANDLE);
-    }
-    DiskTransaction transaction(controller.GetHandle(), diskHandle);
-    bool locate = action == PhyDiskAction::Locate;
-    Error error = transaction.singleDiskTransaction(session, lock.Device(),
-                                                    locate ? DiskActionCodeLocate : DiskActionCodeRemove);
-    if (Error::IsError(error)) {
-        error.AddDebugInformation(locate ? "Unable to locate the disk" : "Unable to remove disk");
-    }
-    return error;
+    return RunDiskActionSteps(session, controller, diskHandle, {{DiskActionCodeRemove, "Unable to remove disk"}},
+                              nullptr);
 }
 
 } // namespace PhyActionRules
@@ -116,7 +109,7 @@ CConsolidatedError internalKraPortLocate(Session* session, DWORD portHandle) {
         return error;
     }
     if (port.localDeviceType != KraDeviceTypeEndDevice) {
-        return KraErrors::Make(Error::ZUL_ERROR_NOT_SUPPORTED, "Portlocate not supported for this Port");
+        return ActionRefusal::Refuse(ActionRefusal::NOT_SUPPORTED, "Portlocate not supported for this Port");
     }
     _KRA_EndDeviceInfo device;
     error = internalKraGetEndDeviceInfo(session, port.localDeviceHandle, &device);
