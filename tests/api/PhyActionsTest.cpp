@@ -49,6 +49,21 @@ TEST_F(PhyActionsTest, LocateSwitchesTheLedOfTheDiskBehindThePhyWhateverTheMode)
     expectNoViolations();
 }
 
+TEST_F(PhyActionsTest, RemoveBehavesTheSameWhateverTheMode) {
+    DWORD phy = phyOf(endDevice(SATA_DISK).endDeviceHandle);
+    std::vector<std::string> first;
+    for (DWORD mode : {0u, 1u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(mode);
+        sataDiskWords(0)[STATE_FLAGS] &= ~Sim::RaidDiskState::OFFLINE;
+        std::vector<std::string> kinds = kindsSentBy([&] { EXPECT_KRA_OK(KraPhyRemove(phy, mode)); });
+        EXPECT_NE(sataDiskWords(0)[STATE_FLAGS] & Sim::RaidDiskState::OFFLINE, 0u);
+        if (first.empty()) {
+            first = kinds;
+        }
+        EXPECT_EQ(kinds, first);
+    }
+}
+
 TEST_F(PhyActionsTest, LocateStagesTheLocateActionOnTheDiskOnlyAndFiresOneTrigger) {
     DWORD phy = phyOf(endDevice(SATA_DISK).endDeviceHandle);
     machine_.ClearLog();
