@@ -3,7 +3,8 @@
 // every run ends with an error or with the change made (never a success that
 // changed nothing), the device events free and every drive closed again. The
 // requests of the action's own session population, which every action shares,
-// are sampled for phy locate only (every twelfth); AddressSanitizer finds leaks.
+// are sampled for phy locate only (every sixth, each in one of the ways in
+// turn); AddressSanitizer finds leaks.
 #include "ControllerActionFixture.h"
 
 #include "api/actions/ArrayActions.h"
@@ -143,10 +144,11 @@ std::size_t populationRequests() {
 
 // Positions of the population swept for phy locate: a sample, as the session
 // open's own sweep covers every one of them.
-constexpr std::size_t POPULATION_SAMPLE_STEP = 12;
+constexpr std::size_t POPULATION_SAMPLE_STEP = 6;
 
 TEST(ControllerActionsFaultSweep, EveryFailedRequestGivesAnErrorOrTheChangeAndFreesTheDevice) {
     const std::size_t population = populationRequests();
+    std::size_t runs = 0;
     ASSERT_GT(population, 10u);
     for (const SweptAction& action : sweptActions()) {
         SCOPED_TRACE(action.name);
@@ -159,7 +161,14 @@ TEST(ControllerActionsFaultSweep, EveryFailedRequestGivesAnErrorOrTheChangeAndFr
                 continue;
             }
             const Sent& request = clean.sent[position];
-            for (const FaultKind& kind : DriverFaultKinds()) {
+            const std::vector<FaultKind>& kinds = DriverFaultKinds();
+            for (std::size_t k = 0; k < kinds.size(); ++k) {
+                // A sampled population request is failed in one way, the ways taken in turn.
+                if (position < population && k != (position / POPULATION_SAMPLE_STEP) % kinds.size()) {
+                    continue;
+                }
+                const FaultKind& kind = kinds[k];
+                ++runs;
                 SCOPED_TRACE(request.kind + " call " + std::to_string(request.call) + " " + kind.name);
                 Sim::Fault fault = kind.make(request);
                 ActionRun faulted = runAction(action, &fault);
@@ -173,6 +182,8 @@ TEST(ControllerActionsFaultSweep, EveryFailedRequestGivesAnErrorOrTheChangeAndFr
             }
         }
     }
+    // Every action's own requests were failed in every way.
+    EXPECT_GT(runs, 200u);
 }
 
 } // namespace
