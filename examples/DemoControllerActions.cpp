@@ -130,7 +130,8 @@ void DemonstrateControllerActions() {
     outcome("KraRescan", KraRescan());
     Targets after = before;
     read(after);
-    change("locate LED of disk", before.disk, std::to_string(before.ledState), std::to_string(after.ledState));
+    change("locate LED of disk", before.disk, std::to_string(before.ledState),
+           std::to_string(after.ledState));
     change("read patrol of controller", before.controller, std::to_string(before.readPatrolEnabled),
            std::to_string(after.readPatrolEnabled));
     change("write cache of array", before.array, policyName(before.writeCachePolicy),

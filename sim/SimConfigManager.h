@@ -35,8 +35,14 @@ public:
     CONFIGRET Reenumerate(DEVINST node, ULONG flags, HMACHINE machine);
 
     // The next calls of the function fail with the result (every call until cleared).
-    void FailLocate(CONFIGRET result) { std::lock_guard<std::mutex> guard(lock_); locateFailure_ = result; }
-    void FailReenumerate(CONFIGRET result) { std::lock_guard<std::mutex> guard(lock_); reenumerateFailure_ = result; }
+    void FailLocate(CONFIGRET result) {
+        std::lock_guard<std::mutex> guard(lock_);
+        locateFailure_ = result;
+    }
+    void FailReenumerate(CONFIGRET result) {
+        std::lock_guard<std::mutex> guard(lock_);
+        reenumerateFailure_ = result;
+    }
     void ClearFailures();
     // Holds each re-enumeration inside the configuration manager until released.
     std::shared_ptr<Latch> HoldReenumerations();

@@ -24,7 +24,10 @@ void expectNotSupported(const _KRA_Error& record) {
 const std::vector<std::pair<const char*, std::function<_KRA_Error()>>>& stubs() {
     static std::uint8_t buffer[16];
     static const std::vector<std::pair<const char*, std::function<_KRA_Error()>>> calls = {
-        {"KraSetVolCacheSize", [] { return KraSetVolCacheSize(_ZUL_VolCacheSize{7, 512}); }},
+        {"KraSetVolCacheSize",
+         [] {
+             return KraSetVolCacheSize(_ZUL_VolCacheSize{7, 512});
+         }},
         {"KraPassthroughCommand",
          [] { return KraPassthroughCommand(7, buffer, nullptr, sizeof buffer, ZulDataDirectionIn); }},
         {"KraReadStorageArea", [] { return KraReadStorageArea(0, ZulStorageAreaNone, nullptr, 0xFFFFFFFF); }},

@@ -36,13 +36,18 @@ public:
         nvmeDrive_->cache = unusualCache();
     }
 
-    DWORD sataArray() { return arrayOf(controllerOfType(KraControllerTypeAhci).controllerHandle).arrayHandle; }
-    DWORD nvmeArray() { return arrayOf(controllerOfType(KraControllerTypeNvme).controllerHandle).arrayHandle; }
+    DWORD sataArray() {
+        return arrayOf(controllerOfType(KraControllerTypeAhci).controllerHandle).arrayHandle;
+    }
+    DWORD nvmeArray() {
+        return arrayOf(controllerOfType(KraControllerTypeNvme).controllerHandle).arrayHandle;
+    }
 
     // Every physical drive is closed again.
     void expectDrivesClosed() {
         for (unsigned number = 0; number < 4; ++number) {
-            EXPECT_EQ(machine_.OpenHandles(Sim::Presets::PhysicalDriveOf(machine_, number)->Path()), 0u) << number;
+            EXPECT_EQ(machine_.OpenHandles(Sim::Presets::PhysicalDriveOf(machine_, number)->Path()), 0u)
+                << number;
         }
     }
 
@@ -68,7 +73,7 @@ TEST_F(ArrayWriteCacheTest, SwitchingOnChangesOnlyTheWriteCacheOfTheVolumesDrive
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].path, nvmeDrive_->Path());
     EXPECT_EQ(sets[0].outputSize, 0u);
-    const std::vector<std::uint8_t> record = {1, 1, 1, 0, 2, 0, 0, 0, 1, 0, 0, 0,
+    const std::vector<std::uint8_t> record = {1,    1,    1, 0, 2, 0, 0,    0,    1,    0,    0, 0,
                                               0x34, 0x12, 1, 0, 3, 0, 0x00, 0x04, 0x00, 0x08, 0, 0};
     EXPECT_EQ(sets[0].input, record);
     // The get came first, on the same drive.
@@ -79,7 +84,8 @@ TEST_F(ArrayWriteCacheTest, SwitchingOnChangesOnlyTheWriteCacheOfTheVolumesDrive
         }
     }
     EXPECT_EQ(kinds, (std::vector<std::string>{Sim::PhysicalDriveKinds::SERIAL_INQUIRY,
-                                               Sim::PhysicalDriveKinds::GET_CACHE, Sim::PhysicalDriveKinds::SET_CACHE}));
+                                               Sim::PhysicalDriveKinds::GET_CACHE,
+                                               Sim::PhysicalDriveKinds::SET_CACHE}));
     // The drive passed the change on to the RAID driver: the array shows it.
     EXPECT_EQ(arrayOf(controllerOfType(KraControllerTypeNvme).controllerHandle).writeCachePolicy,
               KraWriteCachePolicyOn);
@@ -154,7 +160,8 @@ struct FailureRow {
     unsigned cacheReads;
 };
 
-class ArrayWriteCacheFailureTest : public ArrayWriteCacheTest, public testing::WithParamInterface<FailureRow> {};
+class ArrayWriteCacheFailureTest : public ArrayWriteCacheTest,
+                                   public testing::WithParamInterface<FailureRow> {};
 
 TEST_P(ArrayWriteCacheFailureTest, ReportsTheCodeAndTextsAndWritesNoDrive) {
     const FailureRow& row = GetParam();
@@ -174,8 +181,9 @@ TEST_P(ArrayWriteCacheFailureTest, ReportsTheCodeAndTextsAndWritesNoDrive) {
 const FailureRow failureRows[] = {
     {"handle 0", [](ArrayWriteCacheTest&) {}, [](ArrayWriteCacheTest&) { return DWORD{0}; }, 0xA0000006,
      "Failed to get controller", "myController is NULL!", 0},
-    {"no array with the handle", [](ArrayWriteCacheTest&) {}, [](ArrayWriteCacheTest&) { return DWORD{0xBAD0}; },
-     0xA0000006, "Failed to get array\nFailed to get controller", "myController is NULL!", 0},
+    {"no array with the handle", [](ArrayWriteCacheTest&) {},
+     [](ArrayWriteCacheTest&) { return DWORD{0xBAD0}; }, 0xA0000006,
+     "Failed to get array\nFailed to get controller", "myController is NULL!", 0},
     {"array state not normal",
      [](ArrayWriteCacheTest& test) { test.nvme().raidConfig->ArrayWords(0)[STATE] = 7; },
      [](ArrayWriteCacheTest& test) { return test.nvmeArray(); }, 0xA0010012, "", "", 0},
@@ -191,12 +199,14 @@ const FailureRow failureRows[] = {
      "Cannot find correct handle. Restart is required", "", 0},
     {"cache setting refused",
      [](ArrayWriteCacheTest& test) {
-         test.machine().InjectFault(Sim::Faults::Win32Error(Sim::PhysicalDriveKinds::SET_CACHE, ERROR_IO_DEVICE));
+         test.machine().InjectFault(
+             Sim::Faults::Win32Error(Sim::PhysicalDriveKinds::SET_CACHE, ERROR_IO_DEVICE));
      },
      [](ArrayWriteCacheTest& test) { return test.nvmeArray(); }, 0xA0040400, "Cannot set disk cache", "", 1},
     {"cache settings not readable",
      [](ArrayWriteCacheTest& test) {
-         test.machine().InjectFault(Sim::Faults::Win32Error(Sim::PhysicalDriveKinds::GET_CACHE, ERROR_IO_DEVICE));
+         test.machine().InjectFault(
+             Sim::Faults::Win32Error(Sim::PhysicalDriveKinds::GET_CACHE, ERROR_IO_DEVICE));
      },
      [](ArrayWriteCacheTest& test) { return test.nvmeArray(); }, 0xA0040400, "Cannot set disk cache", "", 0},
     {"cache settings read short",

@@ -166,20 +166,28 @@ public:
         if (dictionaries == nullptr) {
             return;
         }
-        Sim::SimDictionary* record = dictionaries->Dictionaries().raidPort.Find(Sim::DictionaryWire::CONTROLLER);
+        Sim::SimDictionary* record =
+            dictionaries->Dictionaries().raidPort.Find(Sim::DictionaryWire::CONTROLLER);
         auto bytes = controller.model->driverVersion.Bytes();
-        record->Set(0, Sim::DictionaryWire::Controller(2), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        record->Set(0, Sim::DictionaryWire::Controller(2),
+                    std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     }
 
-    _KRA_EndDeviceInfo endDevice(const std::string& serial) { return ControllerActionSupport::EndDevice(serial); }
+    _KRA_EndDeviceInfo endDevice(const std::string& serial) {
+        return ControllerActionSupport::EndDevice(serial);
+    }
     DWORD phyOf(DWORD deviceHandle, std::uint32_t deviceType = KraDeviceTypeEndDevice) {
         return ControllerActionSupport::PhyOf(deviceHandle, deviceType);
     }
     DWORD portOf(DWORD deviceHandle, std::uint32_t deviceType = KraDeviceTypeEndDevice) {
         return ControllerActionSupport::PortOf(deviceHandle, deviceType);
     }
-    _KRA_ControllerInfo controllerOfType(std::uint32_t type) { return ControllerActionSupport::ControllerOfType(type); }
-    _KRA_ArrayInfo arrayOf(DWORD controllerHandle) { return ControllerActionSupport::ArrayOf(controllerHandle); }
+    _KRA_ControllerInfo controllerOfType(std::uint32_t type) {
+        return ControllerActionSupport::ControllerOfType(type);
+    }
+    _KRA_ArrayInfo arrayOf(DWORD controllerHandle) {
+        return ControllerActionSupport::ArrayOf(controllerHandle);
+    }
 
     // The kinds of the requests sent while run runs.
     std::vector<std::string> kindsSentBy(const std::function<void()>& run) {

@@ -55,8 +55,7 @@ struct SweptAction {
 
 const std::vector<SweptAction>& sweptActions() {
     static const std::vector<SweptAction> actions = {
-        {"phy locate", [] { return firstSataDiskPhy(); },
-         [](DWORD phy) { return KraPhyLocate(phy, 0); },
+        {"phy locate", [] { return firstSataDiskPhy(); }, [](DWORD phy) { return KraPhyLocate(phy, 0); },
          [](Sim::Presets::MixedServer& server, Sim::SimMachine&) {
              unsigned ordinal = Sim::MachineBuilder::RaidOrdinalOfPort(server.sata, 0);
              return server.sata.raidConfig->DiskWords(ordinal)[Sim::RaidGroups::Disk::LED_STATE] == 1;
@@ -115,7 +114,8 @@ ActionRun runAction(const SweptAction& action, const Sim::Fault* fault) {
     run.eventsFree = DeviceEventsFree();
     run.drivesClosed = true;
     for (unsigned number = 0; number < 4; ++number) {
-        run.drivesClosed = run.drivesClosed && machine.OpenHandles(Sim::Presets::PhysicalDriveOf(machine, number)->Path()) == 0;
+        run.drivesClosed = run.drivesClosed &&
+                           machine.OpenHandles(Sim::Presets::PhysicalDriveOf(machine, number)->Path()) == 0;
     }
     run.violations = machine.Violations();
     EXPECT_TRUE(Take(KraFinalize()).Succeeded());
@@ -153,11 +153,13 @@ TEST(ControllerActionsFaultSweep, EveryFailedRequestGivesAnErrorOrTheChangeAndFr
     for (const SweptAction& action : sweptActions()) {
         SCOPED_TRACE(action.name);
         ActionRun clean = runAction(action, nullptr);
-        ASSERT_TRUE(clean.result.Succeeded()) << std::hex << clean.result.errorCode << " " << clean.result.debug;
+        ASSERT_TRUE(clean.result.Succeeded())
+            << std::hex << clean.result.errorCode << " " << clean.result.debug;
         ASSERT_TRUE(clean.changed);
         ASSERT_GT(clean.sent.size(), population);
         for (std::size_t position = 0; position < clean.sent.size(); ++position) {
-            if (position < population && (!action.sweepPopulation || position % POPULATION_SAMPLE_STEP != 0)) {
+            if (position < population &&
+                (!action.sweepPopulation || position % POPULATION_SAMPLE_STEP != 0)) {
                 continue;
             }
             const Sent& request = clean.sent[position];

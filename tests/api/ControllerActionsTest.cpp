@@ -40,7 +40,8 @@ TEST_F(ControllerActionsTest, ReadPatrolWritesOneForAnyNonzeroStateAndNothingEls
     for (const Case& c : {Case{1, 1}, Case{0, 0}, Case{7, 1}, Case{0xFFFFFFFF, 1}}) {
         SCOPED_TRACE(c.state);
         sata().raidConfig->ControllerWords()[READ_PATROL] = 5;
-        std::vector<std::string> sets = setsSentBy([&] { EXPECT_KRA_OK(KraReadPatrolSetState(controller, c.state)); });
+        std::vector<std::string> sets =
+            setsSentBy([&] { EXPECT_KRA_OK(KraReadPatrolSetState(controller, c.state)); });
         EXPECT_EQ(sets, std::vector<std::string>{"raid.set.field85"});
         EXPECT_EQ(valueWritten(sentOf("raid.set.field85").at(0)), c.written);
         EXPECT_EQ(sata().raidConfig->ControllerWords()[READ_PATROL], c.written);
@@ -76,7 +77,8 @@ struct FailureRow {
     const char* debug;
 };
 
-class ControllerActionFailureTest : public ControllerActionsTest, public testing::WithParamInterface<FailureRow> {};
+class ControllerActionFailureTest : public ControllerActionsTest,
+                                    public testing::WithParamInterface<FailureRow> {};
 
 TEST_P(ControllerActionFailureTest, ReportsTheCodeAndTextsAndWritesNothing) {
     const FailureRow& row = GetParam();
@@ -95,8 +97,8 @@ TEST_P(ControllerActionFailureTest, ReportsTheCodeAndTextsAndWritesNothing) {
 const FailureRow failureRows[] = {
     {"read patrol on no controller", [](ControllerActionsTest&) { return KraReadPatrolSetState(0xBAD0, 1); },
      0xA0010003, "", "Matching handle not found in controller container in internalKraReadPatrolSetState"},
-    {"ROHI on no controller", [](ControllerActionsTest&) { return KraROHISetState(0xBAD0, 1); }, 0xA0010003, "",
-     "Matching handle not found in controller container in internalKraROHISetState"},
+    {"ROHI on no controller", [](ControllerActionsTest&) { return KraROHISetState(0xBAD0, 1); }, 0xA0010003,
+     "", "Matching handle not found in controller container in internalKraROHISetState"},
     {"read patrol on a controller without it",
      [](ControllerActionsTest& test) {
          return KraReadPatrolSetState(test.controllerOfType(KraControllerTypeNvme).controllerHandle, 1);
@@ -139,7 +141,8 @@ TEST_F(ControllerActionsTest, RefreshAsksEveryControllerOfTheSessionOnce) {
 }
 
 // The controllers in the order the session holds them.
-std::vector<Sim::BuiltController*> sessionOrder(ControllerActionsTest& test, Sim::Presets::MixedServer& server) {
+std::vector<Sim::BuiltController*> sessionOrder(ControllerActionsTest& test,
+                                                Sim::Presets::MixedServer& server) {
     std::vector<Sim::BuiltController*> order;
     test.machine().ClearLog();
     EXPECT_KRA_OK(KraRefreshPartitionInfo());
@@ -158,7 +161,8 @@ TEST_F(ControllerActionsTest, RefreshReturnsTheLastControllersResultAndAsksEvery
     ASSERT_EQ(order.size(), 2u);
     for (std::size_t refused = 0; refused < order.size(); ++refused) {
         SCOPED_TRACE(order[refused]->path);
-        order[refused]->raidConfig->ControllerRules().RefusePartitionRefresh(Sim::RaidStatus::INVALID_REQUEST);
+        order[refused]->raidConfig->ControllerRules().RefusePartitionRefresh(
+            Sim::RaidStatus::INVALID_REQUEST);
         machine_.ClearLog();
         KraResult result = Take(KraRefreshPartitionInfo());
         EXPECT_EQ(machine_.LogOf("raid.get.group17").size(), 2u);

@@ -43,7 +43,8 @@ TEST_F(PhyActionsTest, LocateSwitchesTheLedOfTheDiskBehindThePhyWhateverTheMode)
     }
     // Each locate staged action 8 on the disk and 0 on the other RAID disks, and
     // fired the disk-actions trigger once.
-    EXPECT_EQ(server_.sata.raidConfig->Triggers(), std::vector<std::uint32_t>(4, Sim::RaidTrigger::DISK_ACTIONS));
+    EXPECT_EQ(server_.sata.raidConfig->Triggers(),
+              std::vector<std::uint32_t>(4, Sim::RaidTrigger::DISK_ACTIONS));
     EXPECT_TRUE(server_.nvme.raidConfig->Triggers().empty());
     EXPECT_TRUE(deviceEventsFree());
     expectNoViolations();
@@ -117,7 +118,9 @@ class PhyActionFailureTest : public PhyActionsTest, public testing::WithParamInt
 public:
     DWORD sataPhy() { return phyOf(endDevice(SATA_DISK).endDeviceHandle); }
     DWORD nvmePhy() { return phyOf(endDevice(NVME_DISK).endDeviceHandle); }
-    DWORD portPhy() { return phyOf(controllerOfType(KraControllerTypeAhci).controllerHandle, KraDeviceTypeController); }
+    DWORD portPhy() {
+        return phyOf(controllerOfType(KraControllerTypeAhci).controllerHandle, KraDeviceTypeController);
+    }
 };
 
 TEST_P(PhyActionFailureTest, ReportsTheCodeAndTextsAndChangesNothing) {
@@ -139,10 +142,10 @@ TEST_P(PhyActionFailureTest, ReportsTheCodeAndTextsAndChangesNothing) {
 const FailureRow failureRows[] = {
     {"phy info fails", [](PhyActionsTest&) {}, [](PhyActionsTest&) { return KraPhyLocate(0xBAD0, 0); },
      0xA0000004, "Invalid Handle passed in internalKraGetPhyInfo, Received: 47824", "Invalid phyHandle"},
-    {"phy info fails (remove)", [](PhyActionsTest&) {}, [](PhyActionsTest&) { return KraPhyRemove(0xBAD0, 0); },
-     0xA0000004, "Invalid Handle passed in internalKraGetPhyInfo, Received: 47824", "Invalid phyHandle"},
-    {"end-device info fails",
-     [](PhyActionsTest&) {},
+    {"phy info fails (remove)", [](PhyActionsTest&) {},
+     [](PhyActionsTest&) { return KraPhyRemove(0xBAD0, 0); }, 0xA0000004,
+     "Invalid Handle passed in internalKraGetPhyInfo, Received: 47824", "Invalid phyHandle"},
+    {"end-device info fails", [](PhyActionsTest&) {},
      [](PhyActionsTest& test) { return KraPhyLocate(static_cast<PhyActionFailureTest&>(test).portPhy(), 0); },
      0xA0000004, "Invalid Handle passed in internalKraGetEndDeviceInfo, Received: 1",
      "Invalid DeviceHandle in PhyInfo!"},
@@ -151,31 +154,37 @@ const FailureRow failureRows[] = {
      [](PhyActionsTest& test) { return KraPhyLocate(static_cast<PhyActionFailureTest&>(test).sataPhy(), 0); },
      0xA001000E, "Locate LED support is not available for this port", ""},
     {"port without disk removal",
-     [](PhyActionsTest& test) { ControllerActionTest::clearDriverFeatures(test.sata(), FEATURE_REMOVE_DISK); },
+     [](PhyActionsTest& test) {
+         ControllerActionTest::clearDriverFeatures(test.sata(), FEATURE_REMOVE_DISK);
+     },
      [](PhyActionsTest& test) { return KraPhyRemove(static_cast<PhyActionFailureTest&>(test).sataPhy(), 0); },
      0xA001000E, "Remove disk is not available for this port", ""},
     {"controller without disk removal",
-     [](PhyActionsTest& test) { ControllerActionTest::clearDriverFeatures(test.nvme(), FEATURE_REMOVE_DISK); },
+     [](PhyActionsTest& test) {
+         ControllerActionTest::clearDriverFeatures(test.nvme(), FEATURE_REMOVE_DISK);
+     },
      [](PhyActionsTest& test) { return KraPhyRemove(static_cast<PhyActionFailureTest&>(test).nvmePhy(), 0); },
      0xA001000E, "Remove disk is not available for this controller", ""},
     {"locate transaction refused by the driver",
-     [](PhyActionsTest& test) { test.sata().raidConfig->ScriptErrorNum(Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION); },
+     [](PhyActionsTest& test) {
+         test.sata().raidConfig->ScriptErrorNum(Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
+     },
      [](PhyActionsTest& test) { return KraPhyLocate(static_cast<PhyActionFailureTest&>(test).sataPhy(), 0); },
      0xA0060024, "TriggerTransaction operation failed for Trigger: DiskActions",
      "Unable to verify the trigger!\nUnable to locate the disk"},
     {"remove transaction refused by the driver",
-     [](PhyActionsTest& test) { test.sata().raidConfig->ScriptErrorNum(Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION); },
+     [](PhyActionsTest& test) {
+         test.sata().raidConfig->ScriptErrorNum(Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
+     },
      [](PhyActionsTest& test) { return KraPhyRemove(static_cast<PhyActionFailureTest&>(test).sataPhy(), 0); },
      0xA0060024, "TriggerTransaction operation failed for Trigger: DiskActions",
      "Unable to verify the trigger!\nUnable to remove disk"},
-    {"port locate: port info fails", [](PhyActionsTest&) {}, [](PhyActionsTest&) { return KraPortLocate(0xBAD0); },
-     0xA0000004, "Invalid Handle passed in internalKraGetPortInfo, Received: 47824", "Invalid portHandle"},
-    {"port locate: no end device on the port",
-     [](PhyActionsTest&) {},
-     [](PhyActionsTest& test) {
-         return KraPortLocate(test.portOf(0, KraDeviceTypeController));
-     },
-     0xA001000E, "Portlocate not supported for this Port", ""},
+    {"port locate: port info fails", [](PhyActionsTest&) {},
+     [](PhyActionsTest&) { return KraPortLocate(0xBAD0); }, 0xA0000004,
+     "Invalid Handle passed in internalKraGetPortInfo, Received: 47824", "Invalid portHandle"},
+    {"port locate: no end device on the port", [](PhyActionsTest&) {},
+     [](PhyActionsTest& test) { return KraPortLocate(test.portOf(0, KraDeviceTypeController)); }, 0xA001000E,
+     "Portlocate not supported for this Port", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, PhyActionFailureTest, testing::ValuesIn(failureRows), RowName());
@@ -194,8 +203,10 @@ TEST(PhyActionRules, AControllerWithoutTheSupportFlagRefusesTheAction) {
     EXPECT_EQ(remove.ErrorMessageText(), "Remove disk is not available for this controller");
     controller.phyLocateSupport = 1;
     controller.supportsRemoveDisk = 1;
-    EXPECT_TRUE(CConsolidatedError::IsSuccessful(PhyActionRules::CheckController(PhyDiskAction::Locate, controller)));
-    EXPECT_TRUE(CConsolidatedError::IsSuccessful(PhyActionRules::CheckController(PhyDiskAction::Remove, controller)));
+    EXPECT_TRUE(
+        CConsolidatedError::IsSuccessful(PhyActionRules::CheckController(PhyDiskAction::Locate, controller)));
+    EXPECT_TRUE(
+        CConsolidatedError::IsSuccessful(PhyActionRules::CheckController(PhyDiskAction::Remove, controller)));
 }
 
 TEST_F(PhyActionsTest, APortThatSupportsLocateOnAControllerThatDoesNotIsRefusedByTheController) {

@@ -116,7 +116,8 @@ struct ConfigManagerFailure {
     std::size_t calls;
 };
 
-class RescanFailureTest : public RescanActionTest, public testing::WithParamInterface<ConfigManagerFailure> {};
+class RescanFailureTest : public RescanActionTest,
+                          public testing::WithParamInterface<ConfigManagerFailure> {};
 
 TEST_P(RescanFailureTest, ReportsTheConfigurationManagersResultInTheDebugText) {
     const ConfigManagerFailure& row = GetParam();
@@ -161,9 +162,10 @@ TEST_F(RescanActionTest, EveryPathClosesTheSemaphoreExactlyOnce) {
         {"success", [] {}, 0},
         {"locate fails", [&] { configManager().FailLocate(0x0D); }, 0xA001000F},
         {"re-enumeration fails", [&] { configManager().FailReenumerate(0x13); }, 0xA001000F},
-        {"busy", [&] { holder = Platform::CreateSemaphoreA(nullptr, 0, 1, RESCAN_SEMAPHORE_NAME); }, 0xA0010009},
-        {"not created", [&] { holder = Platform::CreateEventA(nullptr, FALSE, FALSE, RESCAN_SEMAPHORE_NAME); },
-         0xA00100C9},
+        {"busy", [&] { holder = Platform::CreateSemaphoreA(nullptr, 0, 1, RESCAN_SEMAPHORE_NAME); },
+         0xA0010009},
+        {"not created",
+         [&] { holder = Platform::CreateEventA(nullptr, FALSE, FALSE, RESCAN_SEMAPHORE_NAME); }, 0xA00100C9},
     };
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);

@@ -27,7 +27,8 @@ TEST(ControllerActionRules, PolicyWordsTakeOnlyOffAndOn) {
         std::uint32_t field;
         unsigned word;
     };
-    for (const Case& c : {Case{85, Sim::ControllerPolicyWords::READ_PATROL}, Case{86, Sim::ControllerPolicyWords::ROHI}}) {
+    for (const Case& c :
+         {Case{85, Sim::ControllerPolicyWords::READ_PATROL}, Case{86, Sim::ControllerPolicyWords::ROHI}}) {
         SCOPED_TRACE(c.field);
         EXPECT_EQ(store.WriteField(G::CONTROLLER, 0, c.field, word(1)), Sim::RaidStatus::OK);
         EXPECT_EQ(store.ControllerWords()[c.word], 1u);
@@ -58,8 +59,8 @@ protected:
     PhysicalDriveCacheTest() : scoped_(machine_) {
         Sim::MachineBuilder builder(machine_);
         drive_ = builder.AddPhysicalDrive(3);
-        device_ = Platform::MachineCreateFileA(drive_->Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                               OPEN_EXISTING, 0, nullptr);
+        device_ = Platform::MachineCreateFileA(drive_->Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                               nullptr, OPEN_EXISTING, 0, nullptr);
     }
     ~PhysicalDriveCacheTest() override { Platform::MachineCloseHandle(device_); }
 
@@ -91,7 +92,8 @@ TEST_F(PhysicalDriveCacheTest, AnswersTheRecordInItsDocumentedLayout) {
     DWORD returned = 0;
     ASSERT_TRUE(send(GET_CACHE, nullptr, 0, record, sizeof record, &returned));
     EXPECT_EQ(returned, 24u);
-    const std::uint8_t expected[24] = {1, 1, 1, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0xEF, 0xBE, 1, 0, 2, 1, 4, 3, 6, 5, 0, 0};
+    const std::uint8_t expected[24] = {1,    1,    1, 0, 1, 0, 0, 0, 2, 0, 0, 0,
+                                       0xEF, 0xBE, 1, 0, 2, 1, 4, 3, 6, 5, 0, 0};
     EXPECT_EQ(std::memcmp(record, expected, sizeof expected), 0);
     EXPECT_EQ(record[24], 0xEE);
     // Too small a buffer is refused.
@@ -130,7 +132,8 @@ TEST_F(PhysicalDriveCacheTest, RefusesAMalformedRecordAndChangesNothing) {
         const char* what;
         std::vector<std::uint8_t> record;
     };
-    std::vector<std::uint8_t> good = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0};
+    std::vector<std::uint8_t> good = {1,    1,    0, 0, 0, 0, 0,    0,    0, 0, 0, 0,
+                                      0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0};
     std::vector<Case> cases = {{"short", std::vector<std::uint8_t>(good.begin(), good.begin() + 23)},
                                {"flag 2", good},
                                {"priority 3", good}};
@@ -139,7 +142,8 @@ TEST_F(PhysicalDriveCacheTest, RefusesAMalformedRecordAndChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DWORD returned = 0;
-        EXPECT_FALSE(send(SET_CACHE, c.record.data(), static_cast<DWORD>(c.record.size()), nullptr, 0, &returned));
+        EXPECT_FALSE(
+            send(SET_CACHE, c.record.data(), static_cast<DWORD>(c.record.size()), nullptr, 0, &returned));
         EXPECT_EQ(drive_->cache, before);
     }
     EXPECT_EQ(machine_.Violations().size(), 3u);
@@ -163,7 +167,8 @@ TEST(SimConfigManager, LocatesOnlyTheRootAndCountsItsReenumerations) {
     EXPECT_EQ(machine.ConfigManager().Reenumerations(), 1u);
 
     machine.ConfigManager().FailReenumerate(CR_ACCESS_DENIED);
-    EXPECT_EQ(Platform::CM_Reenumerate_DevNode_Ex(Sim::SimConfigManager::ROOT_NODE, 0, nullptr), CR_ACCESS_DENIED);
+    EXPECT_EQ(Platform::CM_Reenumerate_DevNode_Ex(Sim::SimConfigManager::ROOT_NODE, 0, nullptr),
+              CR_ACCESS_DENIED);
     machine.ConfigManager().FailLocate(CR_FAILURE);
     EXPECT_EQ(Platform::CM_Locate_DevNode_ExA(&node, nullptr, 0, nullptr), CR_FAILURE);
     machine.ConfigManager().ClearFailures();

@@ -1,8 +1,8 @@
 #include "ArrayActions.h"
 
+#include "ActionRefusal.h"
 #include "api/ControllerOfObject.h"
 #include "api/KraArrayQueries.h"
-#include "ActionRefusal.h"
 
 #include "api/KraErrors.h"
 #include "api/KraFrame.h"
@@ -26,8 +26,8 @@ constexpr std::uint32_t ARRAY_STATE_NORMAL = 1;
 // written back.
 bool isWellFormed(const DISK_CACHE_INFORMATION& cache) {
     constexpr unsigned LAST_PRIORITY = KeepReadData;
-    for (BOOLEAN flag : {cache.ParametersSavable, cache.ReadCacheEnabled, cache.WriteCacheEnabled,
-                         cache.PrefetchScalar}) {
+    for (BOOLEAN flag :
+         {cache.ParametersSavable, cache.ReadCacheEnabled, cache.WriteCacheEnabled, cache.PrefetchScalar}) {
         if (flag > 1) {
             return false;
         }
@@ -42,15 +42,15 @@ bool isWellFormed(const DISK_CACHE_INFORMATION& cache) {
 bool setDriveWriteCache(HANDLE drive, bool enable) {
     DISK_CACHE_INFORMATION cache{};
     DWORD returned = 0;
-    if (!deviceIoControlPtr(drive, IOCTL_DISK_GET_CACHE_INFORMATION, nullptr, 0, &cache, sizeof cache, &returned,
-                            nullptr) ||
+    if (!deviceIoControlPtr(drive, IOCTL_DISK_GET_CACHE_INFORMATION, nullptr, 0, &cache, sizeof cache,
+                            &returned, nullptr) ||
         returned != sizeof cache || !isWellFormed(cache)) {
         return false;
     }
     cache.WriteCacheEnabled = enable ? 1 : 0;
     Platform::SetLastError(0);
-    return deviceIoControlPtr(drive, IOCTL_DISK_SET_CACHE_INFORMATION, &cache, sizeof cache, nullptr, 0, &returned,
-                              nullptr) != FALSE;
+    return deviceIoControlPtr(drive, IOCTL_DISK_SET_CACHE_INFORMATION, &cache, sizeof cache, nullptr, 0,
+                              &returned, nullptr) != FALSE;
 }
 
 Error setVolumeWriteCache(const RaidVolume& volume, bool enable) {
@@ -67,7 +67,8 @@ Error setVolumeWriteCache(const RaidVolume& volume, bool enable) {
     config->GetDeviceSerialNumber(serial);
     HANDLE drive = DeviceLocator::FindPhysicalDriveBySerial(serial);
     if (drive == INVALID_HANDLE_VALUE) {
-        return KraErrors::Make(Error::ZUL_ERROR_RESTART_REQUIRED, "Cannot find correct handle. Restart is required");
+        return KraErrors::Make(Error::ZUL_ERROR_RESTART_REQUIRED,
+                               "Cannot find correct handle. Restart is required");
     }
     bool set = setDriveWriteCache(drive, enable);
     closeHandlePtr(drive);
@@ -86,7 +87,8 @@ CConsolidatedError internalKraArraySetWriteCacheState(Session* session, DWORD ar
         error = getControllerOfArray(session, arrayHandle, &controller);
     }
     if (arrayHandle == 0 || controller == nullptr) {
-        error.SetError(Error::GENERAL_ERROR_NULL_PARAMETER, "Failed to get controller", "myController is NULL!");
+        error.SetError(Error::GENERAL_ERROR_NULL_PARAMETER, "Failed to get controller",
+                       "myController is NULL!");
         return error;
     }
     _KRA_ArrayInfo info;

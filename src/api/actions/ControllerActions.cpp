@@ -1,7 +1,7 @@
 #include "ControllerActions.h"
 
-#include "api/KraControllerQueries.h"
 #include "ActionRefusal.h"
+#include "api/KraControllerQueries.h"
 
 #include "api/KraErrors.h"
 #include "api/KraFrame.h"
@@ -43,7 +43,8 @@ Error setPolicy(Session* session, DWORD handle, DWORD state, const char* worker,
         return error;
     }
     if (test == SupportTest::ReadPatrol && info.readPatrolSupport == 0) {
-        return ActionRefusal::Refuse(ActionRefusal::NOT_SUPPORTED, "Read Patrol not supported by this controller");
+        return ActionRefusal::Refuse(ActionRefusal::NOT_SUPPORTED,
+                                     "Read Patrol not supported by this controller");
     }
     Setter setter(controller->GetEntry(), static_cast<BYTE>(state != 0 ? 1 : 0));
     return setter.Invoke();
@@ -52,8 +53,8 @@ Error setPolicy(Session* session, DWORD handle, DWORD state, const char* worker,
 } // namespace
 
 CConsolidatedError internalKraReadPatrolSetState(Session* session, DWORD controllerHandle, DWORD state) {
-    return setPolicy<CIoctlRaidCfg_SetReadPatrol>(session, controllerHandle, state, "internalKraReadPatrolSetState",
-                                                  SupportTest::ReadPatrol);
+    return setPolicy<CIoctlRaidCfg_SetReadPatrol>(session, controllerHandle, state,
+                                                  "internalKraReadPatrolSetState", SupportTest::ReadPatrol);
 }
 
 CConsolidatedError internalKraROHISetState(Session* session, DWORD controllerHandle, DWORD state) {
@@ -77,13 +78,13 @@ CConsolidatedError internalKraRefreshPartitionInfo(Session* session) {
 }
 
 _KRA_Error KraReadPatrolSetState(DWORD controllerHandle, DWORD state) {
-    return RunKraFrame(0, [&](Session* session) {
-        return internalKraReadPatrolSetState(session, controllerHandle, state);
-    });
+    return RunKraFrame(
+        0, [&](Session* session) { return internalKraReadPatrolSetState(session, controllerHandle, state); });
 }
 
 _KRA_Error KraROHISetState(DWORD controllerHandle, DWORD state) {
-    return RunKraFrame(0, [&](Session* session) { return internalKraROHISetState(session, controllerHandle, state); });
+    return RunKraFrame(
+        0, [&](Session* session) { return internalKraROHISetState(session, controllerHandle, state); });
 }
 
 _KRA_Error KraRefreshPartitionInfo() {

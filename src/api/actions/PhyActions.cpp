@@ -64,7 +64,8 @@ CConsolidatedError CheckPort(PhyDiskAction action, const _KRA_EndDeviceInfo& dev
                                      "Locate LED support is not available for this port");
     }
     if (action == PhyDiskAction::Remove && device.removeDiskSupport == 0) {
-        return ActionRefusal::Refuse(ActionRefusal::NOT_SUPPORTED, "Remove disk is not available for this port");
+        return ActionRefusal::Refuse(ActionRefusal::NOT_SUPPORTED,
+                                     "Remove disk is not available for this port");
     }
     return Error();
 }
@@ -72,7 +73,7 @@ CConsolidatedError CheckPort(PhyDiskAction action, const _KRA_EndDeviceInfo& dev
 CConsolidatedError CheckController(PhyDiskAction action, const _KRA_ControllerInfo& controller) {
     if (action == PhyDiskAction::Locate && controller.phyLocateSupport == 0) {
         return ActionRefusal::Refuse(ActionRefusal::NOT_SUPPORTED,
-                               "Locate LED support is not available for this controller");
+                                     "Locate LED support is not available for this controller");
     }
     if (action == PhyDiskAction::Remove && controller.supportsRemoveDisk == 0) {
         return ActionRefusal::Refuse(ActionRefusal::NOT_SUPPORTED,
@@ -84,11 +85,11 @@ CConsolidatedError CheckController(PhyDiskAction action, const _KRA_ControllerIn
 CConsolidatedError RunTransaction(const Session& session, const Controller& controller, DWORD diskHandle,
                                   PhyDiskAction action) {
     if (action == PhyDiskAction::Locate) {
-        return RunDiskActionSteps(session, controller, diskHandle, {{DiskActionCodeLocate, "Unable to locate the disk"}},
-                                  nullptr);
+        return RunDiskActionSteps(session, controller, diskHandle,
+                                  {{DiskActionCodeLocate, "Unable to locate the disk"}}, nullptr);
     }
-    return RunDiskActionSteps(session, controller, diskHandle, {{DiskActionCodeRemove, "Unable to remove disk"}},
-                              nullptr);
+    return RunDiskActionSteps(session, controller, diskHandle,
+                              {{DiskActionCodeRemove, "Unable to remove disk"}}, nullptr);
 }
 
 } // namespace PhyActionRules
