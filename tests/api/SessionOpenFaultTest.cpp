@@ -14,8 +14,8 @@ namespace {
 
 using Sent = ModelTestSupport::SentRequest;
 
-using ModelTestSupport::DriverFaultKinds;
 using ModelTestSupport::FaultKind;
+const std::vector<FaultKind>& faultKinds() { return ModelTestSupport::DriverFaultKinds(); }
 
 // What a session shows through the C API: its handle lists.
 std::vector<std::vector<DWORD>> pictureOf(DWORD id) {
@@ -41,7 +41,7 @@ TEST_F(SessionOpenFaultTest, EveryRequestFailedOnceInEveryWay) {
         clean = pictureOf(id);
     });
     ASSERT_GT(sent.size(), 20u);
-    for (const FaultKind& fault : DriverFaultKinds()) {
+    for (const FaultKind& fault : faultKinds()) {
         for (const Sent& request : sent) {
             SCOPED_TRACE(request.kind + " call " + std::to_string(request.call) + " " + fault.name);
             Platform::ResetProcessState();

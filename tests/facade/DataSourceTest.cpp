@@ -348,8 +348,8 @@ TEST_F(DataSourceTest, KindsOfTheLargeMachineBeyondTheFirstListArriveWhole) {
 
 using Sent = ModelTestSupport::SentRequest;
 
-using ModelTestSupport::DriverFaultKinds;
 using ModelTestSupport::FaultKind;
+const std::vector<FaultKind>& faultKinds() { return ModelTestSupport::DriverFaultKinds(); }
 
 // The fields of the system info that do not depend on the controllers found.
 std::string fixedSystemFields(const managed_SystemInfo& system) {
@@ -448,7 +448,7 @@ TEST_P(LoadFaultTest, EveryRequestOfALoadFailedOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, LoadFaultTest,
-                         testing::Combine(testing::ValuesIn(DriverFaultKinds()), testing::Range(0u, loadFaultShards)),
+                         testing::Combine(testing::ValuesIn(faultKinds()), testing::Range(0u, loadFaultShards)),
                          [](const testing::TestParamInfo<std::tuple<FaultKind, unsigned>>& info) {
                              std::string name = std::get<0>(info.param).name;
                              std::replace(name.begin(), name.end(), ' ', '_');
