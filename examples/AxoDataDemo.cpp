@@ -25,6 +25,7 @@
 
 #include "DemoNames.h"
 #include "DemoOutput.h"
+#include "DemoControllerActions.h"
 #include "FacadePrinter.h"
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
@@ -195,6 +196,7 @@ bool demonstrate(Sim::SimMachine& machine, const std::string& preset, bool withF
     }
     PrintThroughDataSource();
     DemoDiskActions();
+    DemonstrateControllerActions();
     std::vector<std::string> violations = machine.Violations();
     if (!violations.empty()) {
         DemoOutput::Error("the simulated drivers refused %zu malformed requests:", violations.size());

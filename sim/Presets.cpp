@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <stdexcept>
 
 namespace Sim::Presets {
 namespace {
@@ -204,7 +205,41 @@ MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& opti
     for (unsigned number = 0; number < 4; ++number) {
         builder.AddPhysicalDrive(number);
     }
+    StandForVolume(machine, 0, built.sata.raidConfig, mirror.array);
+    StandForVolume(machine, 1, built.nvme.raidConfig, stripe.array);
     return built;
+}
+
+std::shared_ptr<PhysicalDrive> PhysicalDriveOf(SimMachine& machine, unsigned number) {
+    PhysicalDrive probe;
+    probe.number = number;
+    auto device = machine.DeviceAt<ControllerDevice>(probe.Path());
+    auto driver = device != nullptr ? device->Handler<PhysicalDriveDriver>() : nullptr;
+    return driver != nullptr ? driver->Shared() : nullptr;
+}
+
+void StandForVolume(SimMachine& machine, unsigned number, const std::shared_ptr<RaidConfigStore>& store,
+                    unsigned array) {
+    std::shared_ptr<PhysicalDrive> drive = PhysicalDriveOf(machine, number);
+    if (drive == nullptr) {
+        throw std::invalid_argument("no physical drive " + std::to_string(number));
+    }
+    unsigned volume = 0;
+    while (volume < store->VolumeCount() && store->ArrayOfVolume(volume) != array) {
+        ++volume;
+    }
+    if (volume == store->VolumeCount()) {
+        throw std::invalid_argument("no volume on array " + std::to_string(array));
+    }
+    // The volume's serial number is the name its device configuration shows.
+    drive->serial = store->VolumeName(volume);
+    drive->cache.writeCache = store->ArrayWords(array)[RaidGroups::Array::WRITE_CACHE] != 0;
+    std::weak_ptr<RaidConfigStore> owner = store;
+    drive->writeCacheChanged = [owner, array](bool on) {
+        if (auto raid = owner.lock(); raid != nullptr && array < raid->ArrayCount()) {
+            raid->ArrayWords(array)[RaidGroups::Array::WRITE_CACHE] = on ? 1 : 0;
+        }
+    };
 }
 
 std::vector<BuiltController> BuildCrowdedMachine(SimMachine& machine) {

@@ -51,7 +51,18 @@ struct MixedServerOptions {
     // same requests.
     bool freeDisks = true;
 };
+// The physical drives 0 and 1 stand for the SATA and the NVMe volume: their
+// serial numbers are the volumes' serial numbers and their write cache is the
+// array's.
 MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& options = {});
+
+// The physical drive "\\.\PhysicalDrive<number>" of the machine, or null.
+std::shared_ptr<PhysicalDrive> PhysicalDriveOf(SimMachine& machine, unsigned number);
+// Makes the drive the operating system's disk of the array's first volume: it
+// reports the volume's serial number, and a change of its write cache reaches
+// the array's record as the RAID driver would pass it on.
+void StandForVolume(SimMachine& machine, unsigned number, const std::shared_ptr<RaidConfigStore>& store,
+                    unsigned array);
 
 // More supported SATA RAID controllers than the device table holds (53).
 constexpr unsigned CROWDED_CONTROLLERS = 53;

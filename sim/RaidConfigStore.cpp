@@ -287,6 +287,9 @@ std::uint32_t RaidConfigStore::ReadRecord(std::uint32_t group, std::uint32_t ind
     if (RecordBytes(group) == 0) {
         return RaidStatus::INVALID_GROUP;
     }
+    if (group == REFRESH_PARTITIONS && controllerRules_.PartitionRefreshStatus() != RaidStatus::OK) {
+        return controllerRules_.PartitionRefreshStatus();
+    }
     if (!build(group, index1, index2, record)) {
         return RaidStatus::TABLE_ERROR;
     }
@@ -419,6 +422,10 @@ std::uint32_t RaidConfigStore::WriteField(std::uint32_t group, std::uint32_t ind
         return status;
     }
     if (data.size() != 4) {
+        return RaidStatus::INVALID_PARAMETER;
+    }
+    if (group == CONTROLLER && ControllerActionRules::CheckControllerWord(field - CONTROLLER_FIELD_BASE,
+                                                                           wordOf(data, 0)) != RaidStatus::OK) {
         return RaidStatus::INVALID_PARAMETER;
     }
     std::uint32_t previous = *word;

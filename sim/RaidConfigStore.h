@@ -5,6 +5,7 @@
 // is built, so the records always agree with each other.
 #pragma once
 
+#include "ControllerActionRules.h"
 #include "RaidConfigCodes.h"
 #include "SimController.h"
 
@@ -212,6 +213,8 @@ public:
     // The outcome of each trigger, in the order they became known.
     const std::vector<TriggerOutcome>& Outcomes() const { return outcomes_; }
     unsigned PartitionRefreshes() const { return partitionRefreshes_; }
+    // The rules of the controller settings and the partition refresh.
+    ControllerActionRules& ControllerRules() { return controllerRules_; }
 
     // Conditions a disk comes into outside the library's actions (DiskActionRules.cpp).
     void SetSmartEvent(unsigned disk, bool on);
@@ -296,6 +299,7 @@ private:
     std::vector<std::uint32_t> triggers_;
     std::vector<TriggerOutcome> outcomes_;
     unsigned partitionRefreshes_ = 0;
+    ControllerActionRules controllerRules_;
     std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, unsigned>, std::uint32_t> brokenWords_;
 };
 
