@@ -12,6 +12,7 @@
 #include "support/RequestLog.h"
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +25,8 @@ protected:
     static constexpr char LOCKED_DISK[] = "QH1000B0004";
 
     // The workstation's controller with disks on every port and a RAID disk
-    // record for each.
-    Sim::BuiltController buildSataWithSixDisks() {
+    // record for each; adjust changes the model before it is built.
+    Sim::BuiltController buildSataWithSixDisks(const std::function<void(Sim::SimController&)>& adjust = {}) {
         Sim::SimController model = Sim::Presets::SataWorkstationController();
         for (std::size_t port : {3u, 5u}) {
             Sim::IdentifySpec wanted;
@@ -39,6 +40,9 @@ protected:
             if (port.disk) {
                 port.disk->raidRecord = true;
             }
+        }
+        if (adjust) {
+            adjust(model);
         }
         Sim::MachineBuilder builder(machine_);
         Sim::BuiltController built = builder.AddSataRaidController(model);
