@@ -46,8 +46,11 @@ protected:
         }
         Sim::MachineBuilder builder(machine_);
         Sim::BuiltController built = builder.AddSataRaidController(model);
+        // The operating system's drives report the disks' serial numbers, the locked disk's last.
+        drives_.clear();
         for (unsigned number = 0; number < 6; ++number) {
-            builder.AddPhysicalDrive(number);
+            drives_.push_back(builder.AddPhysicalDrive(number));
+            drives_.back()->serial = number < 5 ? FREE_DISKS[number] : LOCKED_DISK;
         }
         return built;
     }
@@ -83,6 +86,12 @@ protected:
         }
         return std::nullopt;
     }
+    // The array of that handle as a discovery finds it now.
+    _KRA_ArrayInfo arrayInfo(DWORD array) {
+        _KRA_ArrayInfo info{};
+        EXPECT_KRA_OK(KraGetArrayInfo(0, array, &info));
+        return info;
+    }
     std::vector<DWORD> diskHandles(std::initializer_list<const char*> serials) {
         std::vector<DWORD> list;
         for (const char* serial : serials) {
@@ -90,4 +99,7 @@ protected:
         }
         return list;
     }
+
+    // The operating system's drives, in number order.
+    std::vector<std::shared_ptr<Sim::PhysicalDrive>> drives_;
 };

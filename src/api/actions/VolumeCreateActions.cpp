@@ -43,6 +43,17 @@ Error withDebug(Error error, const char* debug) {
     return error;
 }
 
+// A failed step reported as the status of its own: no message, the step's
+// debug information kept and the text added.
+Error asStatus(const Error& failure, DWORD status, const char* debug) {
+    Error error = ActionRefusal::Refuse(status);
+    if (failure.HasDebugInformation()) {
+        error.AddDebugInformation(failure.DebugInformationText().c_str());
+    }
+    error.AddDebugInformation(debug);
+    return error;
+}
+
 // A C API call the create makes itself failed when its record carries any
 // status: the failure keeps that status's own code, whatever the short map
 // would make of it. With texts, the record's message and debug text go along.
@@ -84,8 +95,7 @@ Error disableWriteCaches(Session* session, const Controller& controller, const s
             return transaction.singleDiskTransaction(*session, device, DiskActionCodeDisableWriteCache);
         });
         if (Error::IsError(error)) {
-            error.SetError(ZUL_STATUS_DISABLE_CACHE_FAILED, nullptr, "Unable to disable cache on disk");
-            return error;
+            return asStatus(error, ZUL_STATUS_DISABLE_CACHE_FAILED, "Unable to disable cache on disk");
         }
     }
     Session fresh;
@@ -121,9 +131,8 @@ Error stageJournalingDrive(Session* session, const Controller& controller, DWORD
         for (DWORD disk : raidDisksOf(controller)) {
             Error error = setDiskJdCheckbox(session, disk, device, 0);
             if (Error::IsError(error)) {
-                error.SetError(ZUL_STATUS_UNCHECK_JOURNALING_DRIVE_FAILED, nullptr,
-                               "Unable to clear jdCheckbox before create volume");
-                return error;
+                return asStatus(error, ZUL_STATUS_UNCHECK_JOURNALING_DRIVE_FAILED,
+                                "Unable to clear jdCheckbox before create volume");
             }
         }
         if (journalingDrive != 0) {
