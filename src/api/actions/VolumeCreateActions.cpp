@@ -4,6 +4,7 @@
 #include "ActionRefusal.h"
 #include "CreateModifyParams.h"
 #include "DiskActions.h"
+#include "NestedCallResult.h"
 #include "VolumeCreateValidation.h"
 #include "VolumePolicies.h"
 
@@ -51,24 +52,6 @@ Error asStatus(const Error& failure, DWORD status, const char* debug) {
         error.AddDebugInformation(failure.DebugInformationText().c_str());
     }
     error.AddDebugInformation(debug);
-    return error;
-}
-
-// A C API call the create makes itself failed when its record carries any
-// status: the failure keeps that status's own code, whatever the short map
-// would make of it. With texts, the record's message and debug text go along.
-Error failureOfRecord(const _KRA_Error& record, bool withTexts) {
-    Error error;
-    if (record.status == ZUL_STATUS_SUCCESS && record.errorType == 0) {
-        return error;
-    }
-    DWORD code =
-        record.status != ZUL_STATUS_SUCCESS ? Error::ZulStatusToErrorCode(record.status) : record.errorCode;
-    if (withTexts) {
-        error.SetError(code, record.errorMessage, record.debugInformation);
-    } else {
-        error.SetError(code);
-    }
     return error;
 }
 
@@ -120,7 +103,7 @@ Error disableWriteCaches(Session* session, const Controller& controller, const s
 // Execution step 3: the journaling drive marked by the C API call itself.
 Error markJournalingDrive(DWORD journalingDrive) {
     _KRA_Error record = KraDiskMarkAsJournaling(journalingDrive, 0);
-    Error error = failureOfRecord(record, true);
+    Error error = FailureOfNestedCall(record, true);
     CleanupKraError(&record);
     return error;
 }
@@ -273,7 +256,7 @@ Error updateDiskProperties(const _KRA_EndDeviceInfo& info) {
 Error announceSourceChange(DWORD source) {
     _KRA_EndDeviceInfo info{};
     _KRA_Error record = KraGetEndDeviceInfo(0, source, &info);
-    Error error = failureOfRecord(record, false);
+    Error error = FailureOfNestedCall(record, false);
     CleanupKraError(&record);
     if (Error::IsError(error)) {
         return error;
