@@ -46,15 +46,8 @@ TEST(NestedCallResultTest, EveryStatusButZeroIsAFailureWithItsOwnCode) {
     CleanupKraError(&record);
 }
 
-class VolumeCreateMendsTest : public VolumeCreateTest {
+class VolumeCreateMendsTest : public VolumeCreateSataTest {
 protected:
-    void SetUp() override {
-        VolumeCreateTest::SetUp();
-        sata_ = buildSataWithSixDisks();
-    }
-    Sim::RaidConfigStore& store() { return *sata_.raidConfig; }
-    unsigned ordinalOfPort(std::size_t port) { return Sim::MachineBuilder::RaidOrdinalOfPort(sata_, port); }
-
     // A RAID 5 of the disks of ports 2, 3 and 5 with the given write-hole policy
     // (the journaling drive: the disk of port 0).
     Created createParity(std::uint32_t policy) {

@@ -17,13 +17,8 @@ constexpr DiskRole MEMBER{KraDiskStateNormal, KraDiskUsageArrayMember};
 // The 1 TB disks: 1953525168 sectors of 512 bytes are 953869 MiB.
 constexpr std::uint64_t TERABYTE_DISK_MB = 953869;
 
-class VolumeCreateFlowTest : public VolumeCreateTest {
+class VolumeCreateFlowTest : public VolumeCreateSataTest {
 protected:
-    void SetUp() override {
-        VolumeCreateTest::SetUp();
-        sata_ = buildSataWithSixDisks();
-    }
-    Sim::RaidConfigStore& store() { return *sata_.raidConfig; }
     unsigned ordinalOf(const char* serial) {
         for (std::size_t port = 0; port < sata_.model->ports.size(); ++port) {
             if (sata_.model->ports[port].disk &&
@@ -59,8 +54,6 @@ protected:
         params.volumeSizeBytes = size;
         return create(params);
     }
-
-    Sim::BuiltController sata_;
 };
 
 #define ASSERT_CREATED(created)                                                                              \

@@ -103,3 +103,16 @@ protected:
     // The operating system's drives, in number order.
     std::vector<std::shared_ptr<Sim::PhysicalDrive>> drives_;
 };
+
+// The six-disk SATA controller, built for each test.
+class VolumeCreateSataTest : public VolumeCreateTest {
+protected:
+    void SetUp() override {
+        VolumeCreateTest::SetUp();
+        sata_ = buildSataWithSixDisks();
+    }
+    Sim::RaidConfigStore& store() { return *sata_.raidConfig; }
+    unsigned ordinalOfPort(std::size_t port) { return Sim::MachineBuilder::RaidOrdinalOfPort(sata_, port); }
+
+    Sim::BuiltController sata_;
+};
