@@ -296,3 +296,82 @@ INSTANTIATE_TEST_SUITE_P(EveryRule, VolumeCreateRuleTest, testing::ValuesIn(RULE
                          });
 
 } // namespace
+
+namespace {
+
+// Four disks of 2^39 bytes: a RAID 0 of them would be 2^41 bytes.
+void withFourDisksOfHalfATerabyte(Sim::SimController& model) {
+    for (std::size_t port : {0u, 1u, 2u, 3u}) {
+        Sim::IdentifySpec wanted;
+        wanted.serialNumber = VolumeCreateTest::FREE_DISKS[port];
+        wanted.firmware = "QF1.04";
+        wanted.model = "Quarn HDD QH0512";
+        wanted.sectors = 1ull << 30;
+        model.ports[port].disk = Sim::SataDisk::FromSpec(wanted);
+        model.ports[port].disk->raidRecord = true;
+    }
+}
+
+class VolumeCreateSourceTableTest : public VolumeCreateTest {
+protected:
+    // The source disk (port 0) with a partition table of the type (1 GPT, 2 MBR).
+    KraResult createKeepingData(std::uint32_t tableType) {
+        Sim::BuiltController sata = buildSataWithSixDisks(withFourDisksOfHalfATerabyte);
+        sata.raidConfig->DiskWords(Sim::MachineBuilder::RaidOrdinalOfPort(sata, 0))[56] =
+            tableType << 16 | 1u << 8;
+        std::vector<DWORD> disks = diskHandles({FREE_DISKS[0], FREE_DISKS[1], FREE_DISKS[2], FREE_DISKS[3]});
+        _ZUL_CreateFromDisksParams params = fromDisks(disks, "Stripe", Raid0);
+        params.source = disks[0];
+        triggers_ = [sata] { return sata.raidConfig->Triggers(); };
+        return create(params).result;
+    }
+    std::function<std::vector<std::uint32_t>()> triggers_;
+};
+
+TEST_F(VolumeCreateSourceTableTest, MbrSourceRefusesAVolumeOfTwoTerabytes) {
+    KraResult result = createKeepingData(2);
+    EXPECT_EQ(result.status, 39u);
+    EXPECT_EQ(result.errorCode, 0xA0010027u);
+    EXPECT_EQ(result.message, "Cannot create >=2TB volumes from a disk with MBR parition");
+    EXPECT_TRUE(triggers_().empty());
+}
+
+TEST_F(VolumeCreateSourceTableTest, GptSourcePassesThatRule) {
+    KraResult result = createKeepingData(1);
+    EXPECT_TRUE(result.Succeeded()) << result.message << " / " << result.debug;
+    std::optional<_KRA_VolumeInfo> volume = volumeNamed("Stripe");
+    ASSERT_TRUE(volume.has_value());
+    EXPECT_EQ(volume->totalSize, 1ull << 41);
+    EXPECT_EQ(triggers_().back(), Sim::RaidTrigger::CREATE_VOLUME_FROM_DISK);
+}
+
+// Rules that need a second controller: the server's SATA, NVMe and spanning ones.
+class VolumeCreateServerRulesTest : public VolumeCreateTest {
+protected:
+    void SetUp() override {
+        VolumeCreateTest::SetUp();
+        Sim::Presets::BuildMixedServer(machine_);
+    }
+};
+
+TEST_F(VolumeCreateServerRulesTest, NvmeControllerTakesNoWriteHolePolicy) {
+    std::vector<DWORD> disks = diskHandles({"QN1000M0201", "QN1000M0202"});
+    _ZUL_CreateFromDisksParams params = fromDisks(disks, "Nvme", Raid1);
+    params.raidWriteHole = RwhPolicyDistributed;
+    Created created = create(params);
+    EXPECT_EQ(created.result.status, 2u);
+    EXPECT_EQ(created.result.message, "Cannot set RAID Write hole policy for NVMe Controller.");
+    EXPECT_EQ(created.handle, 0xFFFFFFFFu);
+}
+
+TEST_F(VolumeCreateServerRulesTest, DisksOnDifferentControllers) {
+    std::vector<DWORD> disks = diskHandles({"QH1000B0004", "QN1000M0201"});
+    Created created = create(fromDisks(disks, "Across", Raid1));
+    // A status without a code of its own: the code keeps 38, the record shows 16.
+    EXPECT_EQ(created.result.status, 16u);
+    EXPECT_EQ(created.result.errorCode, 0xA0010026u);
+    EXPECT_EQ(created.result.message, "disks on different controllers");
+    expectNoViolations();
+}
+
+} // namespace

@@ -20,10 +20,12 @@
 class VolumeCreateTest : public DiskActionTest {
 protected:
     // Serial numbers of the free disks by port.
+public:
     static constexpr const char* FREE_DISKS[] = {"QS2400A0001", "QS2400A0002", "QH1000B0003", "QH1000B0013",
                                                  "QH1000B0015"};
     static constexpr char LOCKED_DISK[] = "QH1000B0004";
 
+protected:
     // The workstation's controller with disks on every port and a RAID disk
     // record for each; adjust changes the model before it is built.
     Sim::BuiltController buildSataWithSixDisks(const std::function<void(Sim::SimController&)>& adjust = {}) {
