@@ -71,8 +71,8 @@ TEST(VolumeNameRuleTest, WriteHolePolicyCodes) {
 }
 
 // The server's SATA controller in a session of its own, its device locked as
-// an action locks it. Its four RAID disks: ports 0 and 1 (a mirror), port 2 (a
-// spare), port 4 (pass-through, locked).
+// an action locks it. Among its RAID disks: ports 0 and 1 (a mirror), port 2
+// (a spare), port 4 (pass-through, locked).
 class CreateModifyParamsTest : public ApiTest {
 protected:
     void SetUp() override {
@@ -106,6 +106,13 @@ protected:
         return sata_->GetDiskByOrdinal(ordinalOfPort(port))->GetHandle();
     }
     HANDLE device() const { return lock_->Device(); }
+    std::size_t raidDiskCount() const {
+        std::size_t count = 0;
+        for (const auto& disk : sata_->GetDisks()) {
+            count += disk->HasRaidRecord() ? 1 : 0;
+        }
+        return count;
+    }
 
     std::vector<Sim::LoggedRequest> sent() const { return log_.Sent(); }
     std::vector<std::string> kindsSent() const { return log_.Kinds(); }
@@ -180,7 +187,7 @@ TEST_F(CreateModifyParamsTest, SetUpWritesCheckboxesIndexesAndTheRecord) {
         setUp(members, 0, 0, "NewMirror", Raid1, (100ull << 30) + 12345, StripSize64kB, RwhPolicyDistributed);
     ASSERT_TRUE(Error::IsSuccessful(error)) << error.DebugInformationText();
 
-    std::vector<std::string> expected(4, "raid.set.field199");
+    std::vector<std::string> expected(raidDiskCount(), "raid.set.field199");
     expected.insert(expected.end(), {"raid.set.field199", "raid.set.field199", "raid.set.field72",
                                      "raid.set.field76", "raid.set.group4"});
     EXPECT_EQ(kindsSent(), expected);
@@ -281,10 +288,11 @@ TEST_F(CreateModifyParamsTest, SetUpFailuresEndItWithTheirTexts) {
         ASSERT_FALSE(sent().empty());
         EXPECT_EQ(sent().back().kind, c.lastKind);
     }
-    // A checkbox write that fails on a member (the fifth write: after the four clears).
+    // A checkbox write that fails on a member (the first write after the clears).
     machine_.ClearFaults();
     unsigned before = static_cast<unsigned>(machine_.LogOf("raid.set.field199").size());
-    machine_.InjectFault(Sim::Faults::RaidStatusWord("raid.set.field199", 11, before + 5));
+    machine_.InjectFault(Sim::Faults::RaidStatusWord("raid.set.field199", 11,
+                                                     before + static_cast<unsigned>(raidDiskCount()) + 1));
     Error error = setUp({diskOfPort(4)}, 0, 0, "Vol", Raid1, 0, StripSize64kB, 0);
     EXPECT_TRUE(contains(error.DebugInformationText(), "unable to set checkbox"))
         << error.DebugInformationText();

@@ -310,7 +310,13 @@ CConsolidatedError internalKraVolumeCreate(Session* session, const DWORD* disks,
     if (Error::IsError(error)) {
         return error;
     }
-    error = parseAndCreate(session, *controller, request, members);
+    try {
+        error = parseAndCreate(session, *controller, request, members);
+    } catch (const Error& thrown) {
+        // A reply getter that found its reply unverified: the clean-up and the
+        // checkboxes' clearing still run.
+        error = thrown;
+    }
     if (Error::IsError(error)) {
         cleanUp(request, error);
     }
