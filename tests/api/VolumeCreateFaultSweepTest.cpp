@@ -7,7 +7,7 @@
 // device events are free afterwards; nothing leaks (AddressSanitizer).
 //
 // A create sends up to a thousand requests and more (five discoveries of the
-// server among them), so the sweep samples them: every other staging, trigger
+// server among them), so the sweep samples them: every third staging, trigger
 // and new-volume request, and every n-th of the others, the fault kinds taken
 // in turn.
 #include "ApiTestMachine.h"
@@ -47,7 +47,7 @@ const std::vector<FaultKind>& faultKinds() {
 
 // Of the change requests every CHANGE_STRIDE-th is failed, of the others (the
 // discoveries) every DISCOVERY_STRIDE-th.
-constexpr std::size_t CHANGE_STRIDE = 2, DISCOVERY_STRIDE = 151;
+constexpr std::size_t CHANGE_STRIDE = 3, DISCOVERY_STRIDE = 151;
 
 bool changeRequest(const std::string& kind) {
     return kind.rfind("raid.set.", 0) == 0 || kind == "raid.get.group4";

@@ -3,6 +3,7 @@
 // that fails. A refused create writes nothing and fires no trigger.
 #include "VolumeCreateTestMachine.h"
 
+#include <cctype>
 #include <functional>
 
 namespace {
