@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr char FREE_DISK[] = "QS2400A0001";   // port 0
-constexpr char OTHER_DISK[] = "QS2400A0002";  // port 1
-constexpr char LOCKED_DISK[] = "QH1000B0004"; // port 4
+// The workstation's disks, with RAID records here.
+constexpr char FREE_DISK[] = "QS2400A0001";  // port 0
+constexpr char OTHER_DISK[] = "QS2400A0002"; // port 1
 
 constexpr DiskRole PASS_THROUGH{KraDiskStateNormal, KraDiskUsagePassThru};
 constexpr DiskRole CLAIMED{KraDiskStateNormal, KraDiskUsageUnknown};

@@ -15,7 +15,6 @@ namespace {
 using Sent = ModelTestSupport::SentRequest;
 
 using ModelTestSupport::FaultKind;
-
 const std::vector<FaultKind>& faultKinds() { return ModelTestSupport::DriverFaultKinds(); }
 
 // What a session shows through the C API: its handle lists.

@@ -349,7 +349,6 @@ TEST_F(DataSourceTest, KindsOfTheLargeMachineBeyondTheFirstListArriveWhole) {
 using Sent = ModelTestSupport::SentRequest;
 
 using ModelTestSupport::FaultKind;
-
 const std::vector<FaultKind>& faultKinds() { return ModelTestSupport::DriverFaultKinds(); }
 
 // The fields of the system info that do not depend on the controllers found.
