@@ -110,7 +110,9 @@ void printCreated(DWORD volumeHandle) {
 bool DemonstrateVolumeCreate() {
     std::printf("\nVolume create through the C API\n");
     report(KraInitialize(), "KraInitialize");
-    std::vector<DWORD> disks = twoFreeDisks();
+    std::vector<DWORD> free = twoFreeDisks();
+    // The parameter record holds u32 handles.
+    std::vector<std::uint32_t> disks(free.begin(), free.end());
     if (disks.size() < 2) {
         std::printf("  no two free disks on one controller: nothing to create\n");
         return true;

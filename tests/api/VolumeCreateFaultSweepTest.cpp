@@ -225,7 +225,7 @@ TEST_F(VolumeCreateFaultSweep, CreateFromDisksWithAJournalingDrive) {
     Sim::Presets::BuildMixedServer(machine_);
     std::map<std::string, DWORD> handles = handlesBySerial();
     const auto& free = Sim::Presets::SERVER_FREE_SATA_DISKS;
-    std::vector<DWORD> disks = {handles[free[0]], handles[free[1]], handles[free[2]]};
+    std::vector<std::uint32_t> disks = {handles[free[0]], handles[free[1]], handles[free[2]]};
     DWORD journaling = handles[free[3]];
     auto run = [&] {
         _ZUL_CreateFromDisksParams params{};

@@ -51,7 +51,7 @@ protected:
     // A RAID 5 of the disks of ports 2, 3 and 5 with the given write-hole policy
     // (the journaling drive: the disk of port 0).
     Created createParity(std::uint32_t policy) {
-        std::vector<DWORD> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3], FREE_DISKS[4]});
+        std::vector<std::uint32_t> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3], FREE_DISKS[4]});
         _ZUL_CreateFromDisksParams params = fromDisks(disks, "Parity", Raid5);
         params.raidWriteHole = policy;
         params.journalingDrive = policy == RwhPolicyJournalingDrive ? diskHandle(FREE_DISKS[0]) : 0;
@@ -136,7 +136,7 @@ TEST_F(VolumeCreateMendsTest, VolumeRecordThatCannotBeReadEndsTheRules) {
         store().AddVolume(volume);
     }
     machine_.InjectFault(Sim::Faults::RaidStatusWord("raid.set.field834", 11));
-    std::vector<DWORD> disks = diskHandles({FREE_DISKS[4]});
+    std::vector<std::uint32_t> disks = diskHandles({FREE_DISKS[4]});
     Created created = create(fromDisks(disks, "Single", RaidSDR0));
     EXPECT_NE(created.result.status, 0u);
     EXPECT_EQ(created.result.errorCode, 0xA005000Bu);
@@ -146,7 +146,7 @@ TEST_F(VolumeCreateMendsTest, VolumeRecordThatCannotBeReadEndsTheRules) {
 }
 
 TEST_F(VolumeCreateMendsTest, SourceRecordThatCannotBeReadEndsTheRules) {
-    std::vector<DWORD> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3]});
+    std::vector<std::uint32_t> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3]});
     _ZUL_CreateFromDisksParams params = fromDisks(disks, "Mirror", Raid1);
     params.source = 0x7777;
     Created created = create(params);

@@ -260,7 +260,7 @@ protected:
 
 TEST_P(VolumeCreateRuleTest, FirstFailingRuleDecides) {
     const RuleCase& c = GetParam();
-    std::vector<DWORD> disks;
+    std::vector<std::uint32_t> disks;
     for (int disk : c.request.disks) {
         disks.push_back(handleOf(disk));
     }
@@ -320,7 +320,8 @@ protected:
         Sim::BuiltController sata = buildSataWithSixDisks(withFourDisksOfHalfATerabyte);
         sata.raidConfig->DiskWords(Sim::MachineBuilder::RaidOrdinalOfPort(sata, 0))[56] =
             tableType << 16 | 1u << 8;
-        std::vector<DWORD> disks = diskHandles({FREE_DISKS[0], FREE_DISKS[1], FREE_DISKS[2], FREE_DISKS[3]});
+        std::vector<std::uint32_t> disks =
+            diskHandles({FREE_DISKS[0], FREE_DISKS[1], FREE_DISKS[2], FREE_DISKS[3]});
         _ZUL_CreateFromDisksParams params = fromDisks(disks, "Stripe", Raid0);
         params.source = disks[0];
         triggers_ = [sata] { return sata.raidConfig->Triggers(); };
@@ -356,7 +357,7 @@ protected:
 };
 
 TEST_F(VolumeCreateServerRulesTest, NvmeControllerTakesNoWriteHolePolicy) {
-    std::vector<DWORD> disks = diskHandles({"QN1000M0201", "QN1000M0202"});
+    std::vector<std::uint32_t> disks = diskHandles({"QN1000M0201", "QN1000M0202"});
     _ZUL_CreateFromDisksParams params = fromDisks(disks, "Nvme", Raid1);
     params.raidWriteHole = RwhPolicyDistributed;
     Created created = create(params);
@@ -366,7 +367,7 @@ TEST_F(VolumeCreateServerRulesTest, NvmeControllerTakesNoWriteHolePolicy) {
 }
 
 TEST_F(VolumeCreateServerRulesTest, DisksOnDifferentControllers) {
-    std::vector<DWORD> disks = diskHandles({"QH1000B0004", "QN1000M0201"});
+    std::vector<std::uint32_t> disks = diskHandles({"QH1000B0004", "QN1000M0201"});
     Created created = create(fromDisks(disks, "Across", Raid1));
     // A status without a code of its own: the code keeps 38, the record shows 16.
     EXPECT_EQ(created.result.status, 16u);

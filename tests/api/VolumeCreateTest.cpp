@@ -49,7 +49,7 @@ protected:
     }
     Created createMirror(std::uint64_t size, const char* first = FREE_DISKS[2],
                          const char* second = FREE_DISKS[3]) {
-        std::vector<DWORD> disks = diskHandles({first, second});
+        std::vector<std::uint32_t> disks = diskHandles({first, second});
         _ZUL_CreateFromDisksParams params = fromDisks(disks, MIRROR, Raid1);
         params.volumeSizeBytes = size;
         return create(params);
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // One create from disks with a journaling drive, request by request.
 TEST_F(VolumeCreateFlowTest, RequestSequenceOfACreateFromDisksWithAJournalingDrive) {
-    std::vector<DWORD> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3], FREE_DISKS[4]});
+    std::vector<std::uint32_t> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3], FREE_DISKS[4]});
     DWORD journaling = diskHandle(FREE_DISKS[0]);
     _ZUL_CreateFromDisksParams params = fromDisks(disks, "Parity", Raid5);
     params.raidWriteHole = RwhPolicyJournalingDrive;
@@ -256,7 +256,7 @@ TEST_F(VolumeCreateFlowTest, VolumeNotFoundByNameLeavesTheHandle) {
 }
 
 TEST_F(VolumeCreateFlowTest, WriteHolePolicyThreeIsRefusedEvenUninitialised) {
-    std::vector<DWORD> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3]});
+    std::vector<std::uint32_t> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3]});
     _ZUL_CreateFromDisksParams params = fromDisks(disks, MIRROR, Raid1);
     params.raidWriteHole = RwhPolicyInvalid;
     Created created = create(params);
@@ -273,7 +273,7 @@ TEST_F(VolumeCreateFlowTest, WriteHolePolicyThreeIsRefusedEvenUninitialised) {
 }
 
 TEST_F(VolumeCreateFlowTest, NameRuleComesBeforeTheWorker) {
-    std::vector<DWORD> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3]});
+    std::vector<std::uint32_t> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3]});
     for (const char* name : {" Lead", "Back\\slash", ""}) {
         Created created = create(fromDisks(disks, name, Raid1));
         EXPECT_EQ(created.result.status, 5u) << name;
@@ -284,7 +284,7 @@ TEST_F(VolumeCreateFlowTest, NameRuleComesBeforeTheWorker) {
 
 TEST_F(VolumeCreateFlowTest, KeepingTheSourceDisksDataUpdatesItsProperties) {
     Created created = [&] {
-        std::vector<DWORD> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3]});
+        std::vector<std::uint32_t> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3]});
         _ZUL_CreateFromDisksParams params = fromDisks(disks, MIRROR, Raid1);
         params.source = disks[0];
         return create(params);
@@ -301,7 +301,8 @@ TEST_F(VolumeCreateFlowTest, KeepingTheSourceDisksDataUpdatesItsProperties) {
 }
 
 TEST_F(VolumeCreateFlowTest, Raid10KeepingDataNeedsAnotherStripSizeThan128kB) {
-    std::vector<DWORD> disks = diskHandles({FREE_DISKS[1], FREE_DISKS[2], FREE_DISKS[3], FREE_DISKS[4]});
+    std::vector<std::uint32_t> disks =
+        diskHandles({FREE_DISKS[1], FREE_DISKS[2], FREE_DISKS[3], FREE_DISKS[4]});
     _ZUL_CreateFromDisksParams params = fromDisks(disks, "Ten", Raid10, StripSize128kB);
     params.source = disks[0];
     EXPECT_EQ(create(params).result.status, 4u);
@@ -317,8 +318,9 @@ TEST_F(VolumeCreateFlowTest, Raid10KeepingDataNeedsAnotherStripSizeThan128kB) {
 TEST_F(VolumeCreateFlowTest, RuleOfTheWorkerForAnInvalidWriteHolePolicy) {
     Session session;
     ASSERT_TRUE(CConsolidatedError::IsSuccessful(session.Populate()));
-    std::vector<DWORD> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3]});
-    CConsolidatedError error = internalKraVolumeCreate(&session, disks.data(), 2, 0, 0, MIRROR, Raid1,
+    std::vector<std::uint32_t> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3]});
+    std::vector<DWORD> list(disks.begin(), disks.end());
+    CConsolidatedError error = internalKraVolumeCreate(&session, list.data(), 2, 0, 0, MIRROR, Raid1,
                                                        StripSize64kB, 0, RwhPolicyInvalid, 0);
     EXPECT_EQ(error.GetErrorCode(), 0xA001001Cu);
     EXPECT_EQ(error.ErrorMessageText(), "Invalid RAID Write Hole mode");

@@ -57,7 +57,7 @@ protected:
         return built;
     }
 
-    static _ZUL_CreateFromDisksParams fromDisks(std::vector<DWORD>& disks, const char* name,
+    static _ZUL_CreateFromDisksParams fromDisks(std::vector<std::uint32_t>& disks, const char* name,
                                                 std::uint32_t level, std::uint32_t strip = StripSize64kB) {
         _ZUL_CreateFromDisksParams params{};
         params.disks = disks.data();
@@ -94,8 +94,9 @@ protected:
         EXPECT_KRA_OK(KraGetArrayInfo(0, array, &info));
         return info;
     }
-    std::vector<DWORD> diskHandles(std::initializer_list<const char*> serials) {
-        std::vector<DWORD> list;
+    // As the parameter records hold them.
+    std::vector<std::uint32_t> diskHandles(std::initializer_list<const char*> serials) {
+        std::vector<std::uint32_t> list;
         for (const char* serial : serials) {
             list.push_back(diskHandle(serial));
         }

@@ -392,7 +392,13 @@ _KRA_Error KraVolumeCreateFromDisks(_ZUL_CreateFromDisksParams params, DWORD* vo
         error = validateVolumeName(name.text);
     }
     if (Error::IsSuccessful(error)) {
-        error = internalKraVolumeCreate(session, params.disks, params.diskCount, params.source, 0, name.text,
+        // The record's handles are u32, the library's DWORD (wider on some compilers).
+        std::vector<DWORD> disks;
+        if (params.disks != nullptr) {
+            disks.assign(params.disks, params.disks + params.diskCount);
+        }
+        error = internalKraVolumeCreate(session, disks.empty() ? nullptr : disks.data(),
+                                        static_cast<DWORD>(disks.size()), params.source, 0, name.text,
                                         params.raidLevel, params.stripSize, params.volumeSizeBytes,
                                         params.raidWriteHole, params.journalingDrive);
     }
