@@ -26,6 +26,7 @@
 #include "DemoNames.h"
 #include "DemoOutput.h"
 #include "DemoControllerActions.h"
+#include "DemoVolumeCreate.h"
 #include "FacadePrinter.h"
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
@@ -196,6 +197,7 @@ bool demonstrate(Sim::SimMachine& machine, const std::string& preset, bool withF
     }
     PrintThroughDataSource();
     DemoDiskActions();
+    DemonstrateVolumeCreate();
     DemonstrateControllerActions();
     std::vector<std::string> violations = machine.Violations();
     if (!violations.empty()) {
