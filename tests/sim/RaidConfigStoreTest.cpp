@@ -410,12 +410,13 @@ TEST_F(RaidConfigStoreTest, ErasingTheMembersRemovesTheArrayAndItsVolume) {
 }
 
 TEST_F(RaidConfigStoreTest, VolumeTriggerAppliesStagedActionsWithTheirParameter) {
-    EXPECT_EQ(write(13, 0, 853, 2).status, 0u);
-    EXPECT_EQ(store().ActionParameter(0), 2u);
+    // Write-back: the cache mode's low byte becomes 1.
+    EXPECT_EQ(write(13, 0, 853, 0x101).status, 0u);
+    EXPECT_EQ(store().ActionParameter(0), 0x101u);
     EXPECT_EQ(write(2, 0, 141, 9).status, 0u);
     EXPECT_EQ(read(13, 0).Word(32), 0u);
     write(1, 0, 74, 1);
-    EXPECT_EQ(read(13, 0).Word(32), 2u);
+    EXPECT_EQ(read(13, 0).Word(32), 1u);
     EXPECT_EQ(store().ActionParameter(0), 0u);
 
     write(2, 0, 141, 1); // delete
@@ -423,9 +424,8 @@ TEST_F(RaidConfigStoreTest, VolumeTriggerAppliesStagedActionsWithTheirParameter)
     Reply config = read(1);
     EXPECT_EQ(config.Word(4), 0u);
     EXPECT_EQ(config.Word(1), 0u);
-    Reply array = read(5, 0);
-    EXPECT_EQ(array.Word(3), 0u);
-    EXPECT_EQ(array.Word(4), array.Word(6));
+    // The array's only volume is gone and the array with it.
+    EXPECT_EQ(config.Word(44), 0u);
 }
 
 TEST_F(RaidConfigStoreTest, RenameWritesTheOneNameOfTheVolume) {
