@@ -90,7 +90,8 @@ std::uint32_t VolumeActionRules::applyOne(RaidConfigStore& store, unsigned v, st
         if (state != RaidVolumeState::NORMAL) {
             return RaidCfgStatus::ARRAY_NOT_NORMAL;
         }
-        state = parameter == VERIFY_REPAIR ? RaidVolumeState::VERIFYING_AND_FIXING : RaidVolumeState::VERIFYING;
+        state =
+            parameter == VERIFY_REPAIR ? RaidVolumeState::VERIFYING_AND_FIXING : RaidVolumeState::VERIFYING;
         progress = 0;
         return RaidCfgStatus::NONE;
     case RaidVolumeAction::CANCEL_VERIFY:
@@ -128,7 +129,8 @@ std::uint32_t VolumeActionRules::applyOne(RaidConfigStore& store, unsigned v, st
             std::uint32_t word = 0;
             for (unsigned b = 0; b < 4; ++b) {
                 std::size_t at = i * 4 + b;
-                word |= static_cast<std::uint32_t>(at < journal.size() ? static_cast<std::uint8_t>(journal[at]) : 0)
+                word |= static_cast<std::uint32_t>(
+                            at < journal.size() ? static_cast<std::uint8_t>(journal[at]) : 0)
                         << (8 * b);
             }
             volume.deviceConfig[DeviceConfig::JOURNALING_SERIAL + i] = word;

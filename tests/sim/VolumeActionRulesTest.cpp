@@ -2,8 +2,8 @@
 // state and what it refuses, the long changes that move on as the volume
 // record is read, the rebuilds a failed member and a spare start, and the
 // members of an array whose last volume was deleted.
-#include "sim/RaidConfigStore.h"
 #include "sim/VolumeActionRules.h"
+#include "sim/RaidConfigStore.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,8 @@ protected:
     // trigger and returns ErrorNum.
     std::uint32_t act(unsigned volume, std::uint32_t action, std::optional<std::uint32_t> parameter = {}) {
         if (parameter) {
-            EXPECT_EQ(store_.WriteField(G::DEVICE_CONFIG, volume, G::FIELD_DEVICE_ACTION, bytesOf(*parameter)), 0u);
+            EXPECT_EQ(
+                store_.WriteField(G::DEVICE_CONFIG, volume, G::FIELD_DEVICE_ACTION, bytesOf(*parameter)), 0u);
         }
         EXPECT_EQ(store_.WriteField(G::VOLUME, volume, G::VOLUME_FIELD_BASE + G::Volume::STAGED_ACTION,
                                     bytesOf(action)),
@@ -67,7 +68,8 @@ protected:
     }
     std::uint32_t diskAct(unsigned disk, std::uint32_t action) {
         EXPECT_EQ(
-            store_.WriteField(G::DISK, disk, G::DISK_FIELD_BASE + G::Disk::STAGED_ACTION, bytesOf(action)), 0u);
+            store_.WriteField(G::DISK, disk, G::DISK_FIELD_BASE + G::Disk::STAGED_ACTION, bytesOf(action)),
+            0u);
         return trigger(Sim::RaidTrigger::DISK_ACTIONS);
     }
     std::uint32_t trigger(std::uint32_t code) {
@@ -81,7 +83,9 @@ protected:
         return words;
     }
     std::uint32_t& state(unsigned volume) { return store_.VolumeWords(volume)[G::Volume::STATE]; }
-    std::uint32_t progress(unsigned volume) { return store_.DeviceConfigWords(volume)[G::DeviceConfig::MIGR_PERCENT]; }
+    std::uint32_t progress(unsigned volume) {
+        return store_.DeviceConfigWords(volume)[G::DeviceConfig::MIGR_PERCENT];
+    }
 
     Sim::RaidConfigStore store_;
 };
@@ -110,7 +114,12 @@ TEST_F(VolumeActionRulesTest, EachActionInEachStateIsCarriedOutOrRefusedWithoutC
         {"cancel a verification", VS::VERIFYING, 0, CANCEL_VERIFY, {}, NONE, VS::NORMAL},
         {"cancel a repairing verification", VS::VERIFYING_AND_FIXING, 0, CANCEL_VERIFY, {}, NONE, VS::NORMAL},
         {"cancel without a verification", VS::NORMAL, 0, CANCEL_VERIFY, {}, REFUSED, VS::NORMAL},
-        {"delete while verifying", VS::VERIFYING, 0, DELETE_VOLUME, {}, Sim::RaidCfgStatus::VOLUME_ACTIONS_IN_PROGRESS,
+        {"delete while verifying",
+         VS::VERIFYING,
+         0,
+         DELETE_VOLUME,
+         {},
+         Sim::RaidCfgStatus::VOLUME_ACTIONS_IN_PROGRESS,
          VS::VERIFYING},
         {"unknown action", VS::NORMAL, 0, 7, {}, Sim::RaidCfgStatus::NOT_IMPLEMENTED, VS::NORMAL},
     };
@@ -148,7 +157,8 @@ TEST_F(VolumeActionRulesTest, JournalingPolicyNeedsAJournalingDriveWithItsCheckb
     EXPECT_EQ(act(0, Sim::RaidVolumeAction::RWH_POLICY, 2u), NONE);
     Sim::RecordWords config = record(G::DEVICE_CONFIG, 0);
     EXPECT_EQ(config[G::DeviceConfig::RWH_MODE], 2u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&config[G::DeviceConfig::JOURNALING_SERIAL])), "FREE-2");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&config[G::DeviceConfig::JOURNALING_SERIAL])),
+              "FREE-2");
 
     EXPECT_EQ(act(0, Sim::RaidVolumeAction::RWH_POLICY, 1u), NONE);
     config = record(G::DEVICE_CONFIG, 0);
@@ -237,9 +247,12 @@ TEST_F(VolumeActionRulesTest, ClaimingTheFailedMemberRebuildsItInPlace) {
 
 TEST_F(VolumeActionRulesTest, ARenameIsRefusedForAnInvalidOrTakenName) {
     const std::pair<const char*, std::uint32_t> names[] = {
-        {"Stripe", Sim::RaidStatus::INVALID_PARAMETER}, {"", Sim::RaidStatus::INVALID_PARAMETER},
-        {" Lead", Sim::RaidStatus::INVALID_PARAMETER},  {"Back\\slash", Sim::RaidStatus::INVALID_PARAMETER},
-        {"Mirror", Sim::RaidStatus::OK},                {"Renamed", Sim::RaidStatus::OK},
+        {"Stripe", Sim::RaidStatus::INVALID_PARAMETER},
+        {"", Sim::RaidStatus::INVALID_PARAMETER},
+        {" Lead", Sim::RaidStatus::INVALID_PARAMETER},
+        {"Back\\slash", Sim::RaidStatus::INVALID_PARAMETER},
+        {"Mirror", Sim::RaidStatus::OK},
+        {"Renamed", Sim::RaidStatus::OK},
     };
     for (const auto& [name, status] : names) {
         SCOPED_TRACE(name);
