@@ -12,6 +12,7 @@
 #include "api/KraVolumeQueries.h"
 #include "api/actions/VolumeActions.h"
 #include "platform/ByteOrder.h"
+#include "support/RequestLog.h"
 
 #include <string>
 #include <utility>
@@ -112,11 +113,8 @@ protected:
     DWORD diskHandle(std::size_t port) { return diskOnPort(port).endDeviceHandle; }
 
     // Marks where the requests of an action begin.
-    void startRecording() { logStart_ = machine_.Log().size(); }
-    std::vector<Sim::LoggedRequest> recorded() const {
-        std::vector<Sim::LoggedRequest> log = machine_.Log();
-        return {log.begin() + static_cast<std::ptrdiff_t>(std::min(logStart_, log.size())), log.end()};
-    }
+    void startRecording() { log_.Restart(); }
+    std::vector<Sim::LoggedRequest> recorded() const { return log_.Sent(); }
     // One write of a field: its kind, the record's ordinal and the first word written.
     struct Write {
         std::string kind;
@@ -128,9 +126,9 @@ protected:
     std::vector<Write> writes() const {
         std::vector<Write> list;
         for (const Sim::LoggedRequest& request : recorded()) {
-            if (request.kind.rfind("raid.set.field", 0) == 0 && request.input.size() >= DATA + 4) {
-                list.push_back({request.kind, Platform::ReadLe32(&request.input[INDEX1]),
-                                Platform::ReadLe32(&request.input[DATA])});
+            if (request.kind.rfind("raid.set.field", 0) == 0 && request.input.size() >= Log::DATA + 4) {
+                list.push_back({request.kind, Platform::ReadLe32(&request.input[Log::INDEX1]),
+                                Platform::ReadLe32(&request.input[Log::DATA])});
             }
         }
         return list;
@@ -160,11 +158,9 @@ protected:
     static constexpr char DISK_ACTION[] = "raid.set.field209";
     static constexpr char TRIGGER[] = "raid.set.field74";
 
-    // Offsets in a framed GET_SET_RAID_PARAMS request.
-    static constexpr std::size_t PARAMS = 28, INDEX1 = PARAMS + 8, DATA = PARAMS + 52;
-
+    using Log = TestSupport::RequestLog;
     Sim::BuiltController sata_;
-    std::size_t logStart_ = 0;
+    Log log_{machine_};
 };
 
 // The status of a C API refusal: family 0xA001 with the status in the low 16 bits.
