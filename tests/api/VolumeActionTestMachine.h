@@ -100,7 +100,12 @@ protected:
         for (DWORD handle : handlesOf(&KraGetEndDeviceHandles, session)) {
             _KRA_EndDeviceInfo info{};
             EXPECT_KRA_OK(KraGetEndDeviceInfo(session, handle, &info));
-            if (!seen && serial == info.serialNo) {
+            std::string shown(info.serialNo, strnlen(info.serialNo, sizeof info.serialNo));
+            // ATA serial numbers come padded with blanks.
+            std::size_t first = shown.find_first_not_of(' ');
+            shown = first == std::string::npos ? std::string()
+                                               : shown.substr(first, shown.find_last_not_of(' ') - first + 1);
+            if (!seen && serial == shown) {
                 found = info;
                 seen = true;
             }
@@ -161,6 +166,27 @@ protected:
     using Log = TestSupport::RequestLog;
     Sim::BuiltController sata_;
     Log log_{machine_};
+};
+
+// A RAID 1 volume "Mirror" on the disks of ports 0 and 1 and a RAID 0 volume
+// "Stripe" on those of ports 2 and 3; the disks of ports 4 and 5 are free.
+class MirrorAndStripeTest : public VolumeActionTest {
+protected:
+    static constexpr char MIRROR[] = "Mirror", STRIPE[] = "Stripe";
+
+    MirrorAndStripeTest() {
+        mirror_ = addVolume(addArray({0, 1}), MIRROR, 1);
+        stripe_ = addVolume(addArray({2, 3}), STRIPE, 0);
+    }
+    void SetUp() override {
+        VolumeActionTest::SetUp();
+        mirrorHandle_ = volumeHandle(MIRROR);
+        stripeHandle_ = volumeHandle(STRIPE);
+    }
+    std::uint32_t& mirrorWord(unsigned word) { return store().VolumeWords(mirror_)[word]; }
+
+    unsigned mirror_ = 0, stripe_ = 0;
+    DWORD mirrorHandle_ = 0, stripeHandle_ = 0;
 };
 
 // The status of a C API refusal: family 0xA001 with the status in the low 16 bits.

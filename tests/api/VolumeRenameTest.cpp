@@ -7,26 +7,13 @@ namespace {
 
 namespace G = Sim::RaidGroups;
 
-constexpr char MIRROR[] = "Mirror", STRIPE[] = "Stripe";
-
-class VolumeRenameTest : public VolumeActionTest {
+class VolumeRenameTest : public MirrorAndStripeTest {
 protected:
-    VolumeRenameTest() {
-        mirror_ = addVolume(addArray({0, 1}), MIRROR, 1);
-        addVolume(addArray({2, 3}), STRIPE, 0);
-    }
-    void SetUp() override {
-        VolumeActionTest::SetUp();
-        mirrorHandle_ = volumeHandle(MIRROR);
-    }
     static std::uint32_t firstWord(const std::string& name) {
         std::uint8_t bytes[4] = {};
         std::memcpy(bytes, name.data(), std::min<std::size_t>(4, name.size()));
         return Platform::ReadLe32(bytes);
     }
-
-    unsigned mirror_ = 0;
-    DWORD mirrorHandle_ = 0;
 };
 
 TEST_F(VolumeRenameTest, TheNewNameIsWrittenWithoutATrigger) {

@@ -11,8 +11,6 @@ namespace {
 namespace G = Sim::RaidGroups;
 namespace VS = Sim::RaidVolumeState;
 
-constexpr char MIRROR[] = "Mirror", STRIPE[] = "Stripe";
-
 struct StateCase {
     const char* name;
     std::uint32_t stateCode; // the mirror's state code before
@@ -26,22 +24,9 @@ struct StateCase {
     std::uint32_t stateAfter; // zulState of a new session afterwards
 };
 
-class VolumeStateActionsTest : public VolumeActionTest {
+class VolumeStateActionsTest : public MirrorAndStripeTest {
 protected:
-    VolumeStateActionsTest() {
-        mirror_ = addVolume(addArray({0, 1}), MIRROR, 1);
-        addVolume(addArray({2, 3}), STRIPE, 0);
-    }
-    void SetUp() override {
-        VolumeActionTest::SetUp();
-        mirrorHandle_ = volumeHandle(MIRROR);
-        stripeHandle_ = volumeHandle(STRIPE);
-    }
-    std::uint32_t& mirrorWord(unsigned word) { return store().VolumeWords(mirror_)[word]; }
     void runCases(const std::vector<StateCase>& cases);
-
-    unsigned mirror_ = 0;
-    DWORD mirrorHandle_ = 0, stripeHandle_ = 0;
 };
 
 constexpr std::uint32_t INVALID_STATE = StatusCode(18);
