@@ -167,17 +167,6 @@ void VolumeActionRules::startRebuild(RaidConfigStore& store, unsigned array) {
 
 bool VolumeActionRules::TakeDiskAction(RaidConfigStore& store, unsigned disk, std::uint32_t action) {
     RecordWords& words = store.disks_[disk].words;
-    if (action == RaidDiskAction::CLAIM) {
-        std::uint32_t array = store.arrayOfDisk(disk);
-        if (array == 0xFFFFFFFF || (words[Disk::STATE_FLAGS] & RaidDiskState::FAILED) == 0 ||
-            store.arrays_[array].words[Array::STATE] != RaidArrayState::DEGRADED) {
-            return false;
-        }
-        words[Disk::STATE_FLAGS] &= ~RaidDiskState::FAILED;
-        words[Disk::USAGE] = RaidDiskUsage::ARRAY_MEMBER;
-        startRebuild(store, array);
-        return true;
-    }
     if (action != RaidDiskAction::SPARE || store.arrayOfDisk(disk) != 0xFFFFFFFF) {
         return false;
     }

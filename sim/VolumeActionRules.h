@@ -9,8 +9,8 @@
 // hundredths of a percent), which moves on by PROGRESS_STEP each time the
 // volume record is read, and returns to normal at 100 %.
 //
-// The driver does not rebuild by itself when a member fails: a disk claimed or
-// marked as spare while an array is degraded is rebuilt onto.
+// The driver does not rebuild by itself when a member fails: a disk marked as
+// spare while an array is degraded is rebuilt onto.
 #pragma once
 
 #include <cstdint>
@@ -50,10 +50,9 @@ public:
     // Carries out the staged actions of every volume; the ErrorNum of the first
     // refusal (volume not found when nothing was staged), else NONE.
     static std::uint32_t ApplyVolumeActions(RaidConfigStore& store);
-    // The disk actions that start a rebuild: the claim of a failed member of a
-    // degraded array (rebuilt in place), and a spare marked while an array of
-    // the controller is degraded and the disk is large enough (it takes the
-    // failed member's place). True when the action was carried out here.
+    // The disk action that starts a rebuild: a spare marked while an array of
+    // the controller is degraded and the disk is large enough takes the failed
+    // member's place. True when the action was carried out here.
     static bool TakeDiskAction(RaidConfigStore& store, unsigned disk, std::uint32_t action);
     // Moves a long change of the volume on: called after its record was read.
     static void VolumeRecordRead(RaidConfigStore& store, unsigned volume);

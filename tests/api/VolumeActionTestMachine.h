@@ -148,6 +148,16 @@ protected:
         }
         return list;
     }
+    // (ordinal, code) of the disk actions sent whose code is not 0.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> diskActions() const {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> staged;
+        for (const Write& write : writesOf(DISK_ACTION)) {
+            if (write.value != 0) {
+                staged.emplace_back(write.ordinal, write.value);
+            }
+        }
+        return staged;
+    }
     // Discoveries since startRecording: each reads the SATA controller's AHCI information once.
     std::size_t discoveries() const {
         std::size_t count = 0;

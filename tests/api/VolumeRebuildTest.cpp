@@ -18,16 +18,6 @@ constexpr char OTHER_ARRAY[] = "The selected drive belongs to another array. Can
 class VolumeRebuildTest : public MirrorAndStripeTest {
 protected:
     void degradeMirror() { store().FailMemberDisk(ordinalOfPort(1)); }
-    // The disk actions sent, as (ordinal, code) of the disks whose code is not 0.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> diskActions() const {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> staged;
-        for (const Write& write : writesOf(DISK_ACTION)) {
-            if (write.value != 0) {
-                staged.emplace_back(write.ordinal, write.value);
-            }
-        }
-        return staged;
-    }
 };
 
 struct RefusalCase {
@@ -126,13 +116,14 @@ TEST_F(VolumeRebuildTest, APassThroughDiskIsClaimedAndMarkedAsSpareAndTheVolumeR
     expectNoViolations();
 }
 
-TEST_F(VolumeRebuildTest, TheFailedMemberClaimedBackRebuildsWithoutASpare) {
+TEST_F(VolumeRebuildTest, TheDriverRefusesToClaimTheFailedMemberBack) {
     degradeMirror();
     DWORD disk = diskHandle(1);
-    startRecording();
-    EXPECT_KRA_OK(KraVolumeRebuild(mirrorHandle_, disk));
-    EXPECT_EQ(diskActions(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{ordinalOfPort(1), 1}}));
-    EXPECT_EQ(volumeNamed(MIRROR).zulState, KraVolumeStateRebuilding);
+    KraResult result = Take(KraVolumeRebuild(mirrorHandle_, disk));
+    EXPECT_EQ(result.errorCode, 0xA0060024u);
+    EXPECT_NE(result.debug.find("Unable to Claim device for rebuild volume"), std::string::npos)
+        << result.debug;
+    EXPECT_EQ(volumeNamed(MIRROR).zulState, KraVolumeStateDegraded);
 }
 
 TEST_F(VolumeRebuildTest, AClaimedMemberWhoseArrayDoesNotRebuildFails) {

@@ -400,7 +400,7 @@ TEST_F(RaidConfigStoreTest, DiskActionsChangeTheDiskState) {
     EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
 }
 
-TEST_F(RaidConfigStoreTest, ErasingTheMembersRemovesTheArrayOnceItHasNoVolume) {
+TEST_F(RaidConfigStoreTest, ErasingTheMembersOfAnArrayWithoutVolumeSucceeds) {
     // The driver keeps the metadata of a volume's members.
     write(3, 0, 209, 14);
     write(3, 1, 209, 14);
@@ -408,10 +408,12 @@ TEST_F(RaidConfigStoreTest, ErasingTheMembersRemovesTheArrayOnceItHasNoVolume) {
     EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
     EXPECT_EQ(read(3, 0).Word(47), 0u);
     EXPECT_EQ(read(3, 0).Word(22), 0u);
-    write(2, 0, 141, 1); // delete the volume
+    write(2, 0, 141, 1); // delete the volume: its array goes with its last volume
     write(1, 0, 74, 1);
     ASSERT_EQ(read(1).Word(1), 0u);
-    EXPECT_EQ(read(1).Word(44), 1u);
+    EXPECT_EQ(read(1).Word(44), 0u);
+    // The former members keep their metadata until it is erased.
+    EXPECT_EQ(read(3, 0).Word(48), Sim::RaidDiskUsage::ARRAY_MEMBER);
 
     write(3, 0, 209, 14);
     write(3, 1, 209, 14);

@@ -236,13 +236,11 @@ TEST_F(VolumeActionRulesTest, ASpareMarkedWhileAnArrayIsDegradedTakesTheFailedMe
     EXPECT_EQ(record(G::ARRAY, 0)[G::Array::STATE], Sim::RaidArrayState::NORMAL);
 }
 
-TEST_F(VolumeActionRulesTest, ClaimingTheFailedMemberRebuildsItInPlace) {
+TEST_F(VolumeActionRulesTest, AFailedMemberCannotBeClaimedBack) {
     store_.FailMemberDisk(0);
-    ASSERT_EQ(diskAct(0, Sim::RaidDiskAction::CLAIM), NONE);
+    EXPECT_EQ(diskAct(0, Sim::RaidDiskAction::CLAIM), Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
     EXPECT_EQ(record(G::DISK, 0)[G::Disk::ARRAY_ORD], 0u);
-    EXPECT_EQ(record(G::DISK, 0)[G::Disk::STATE_FLAGS] & Sim::RaidDiskState::FAILED, 0u);
-    EXPECT_EQ(record(G::ARRAY, 0)[G::Array::STATE], Sim::RaidArrayState::REBUILDING);
-    EXPECT_EQ(state(0), VS::REBUILDING);
+    EXPECT_EQ(state(0), VS::DEGRADED);
 }
 
 TEST_F(VolumeActionRulesTest, ARenameIsRefusedForAnInvalidOrTakenName) {

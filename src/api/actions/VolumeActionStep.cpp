@@ -1,8 +1,8 @@
 #include "VolumeActionStep.h"
 
-#include "api/KraErrors.h"
+#include "ActionDeviceLock.h"
+
 #include "ioctl/CIoctlRaidDeviceCfgSetters.h"
-#include "locator/ScopedDeviceLock.h"
 #include "model/VolumeTransaction.h"
 
 namespace VolumeActionStep {
@@ -21,17 +21,11 @@ CConsolidatedError transaction(const Session& session, HANDLE device, const Cont
 
 } // namespace
 
-CConsolidatedError NoDeviceEntry() {
-    return KraErrors::Make(CConsolidatedError::ZUL_ERROR_INVALID_HANDLE);
-}
-
 CConsolidatedError Run(const Session& session, const Controller& controller, DWORD volumeHandle,
                        VolumeActionCode code, const char* debugLine) {
-    if (controller.GetEntry() == nullptr) {
-        return NoDeviceEntry();
-    }
-    DeviceLocator::ScopedDeviceLock lock(controller.GetEntry());
-    return transaction(session, lock.Device(), controller, volumeHandle, code, debugLine);
+    return UnderDeviceLock(controller, [&](HANDLE device) {
+        return transaction(session, device, controller, volumeHandle, code, debugLine);
+    });
 }
 
 CConsolidatedError WriteParameterAndRun(const Session& session, HANDLE device, const Controller& controller,
@@ -49,12 +43,10 @@ CConsolidatedError WriteParameterAndRun(const Session& session, HANDLE device, c
 CConsolidatedError RunWithParameter(const Session& session, const Controller& controller,
                                     const RaidVolume& volume, DWORD parameter, VolumeActionCode code,
                                     const char* parameterDebugLine, const char* debugLine) {
-    if (controller.GetEntry() == nullptr) {
-        return NoDeviceEntry();
-    }
-    DeviceLocator::ScopedDeviceLock lock(controller.GetEntry());
-    return WriteParameterAndRun(session, lock.Device(), controller, volume, parameter, code,
-                                parameterDebugLine, debugLine);
+    return UnderDeviceLock(controller, [&](HANDLE device) {
+        return WriteParameterAndRun(session, device, controller, volume, parameter, code, parameterDebugLine,
+                                    debugLine);
+    });
 }
 
 } // namespace VolumeActionStep

@@ -10,11 +10,8 @@
 
 namespace VolumeActionStep {
 
-// A controller without a device entry: status 3 with no texts.
-CConsolidatedError NoDeviceEntry();
-
-// Locks the controller's device entry for the transaction; debugLine is added
-// when it fails.
+// Locks the controller's device entry for the transaction (status 3 without
+// one); debugLine is added when it fails.
 CConsolidatedError Run(const Session& session, const Controller& controller, DWORD volumeHandle,
                        VolumeActionCode code, const char* debugLine);
 // As Run, after writing the parameter to field 853 under the same lock; a

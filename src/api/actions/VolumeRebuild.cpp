@@ -3,7 +3,7 @@
 // or its array must show that it rebuilds.
 #include "VolumeActions.h"
 
-#include "VolumeActionStep.h"
+#include "ActionDeviceLock.h"
 
 #include "api/ControllerOfObject.h"
 #include "api/KraEndDeviceQueries.h"
@@ -12,7 +12,6 @@
 #include "api/KraRaidInfo.h"
 #include "api/KraVolumeQueries.h"
 #include "ioctl/CIoctlRaidArrayGroup.h"
-#include "locator/ScopedDeviceLock.h"
 #include "model/DiskTransaction.h"
 #include "model/ModelRequests.h"
 
@@ -20,9 +19,6 @@ namespace {
 
 using Error = CConsolidatedError;
 
-// Status 38: the disk is out of the volume's reach. The code has no status of
-// its own in the C API's map, so a caller sees status 16.
-constexpr DWORD ZUL_ERROR_OTHER_DOMAIN = 0xA0010026;
 // The array record's state word while the array rebuilds.
 constexpr DWORD ARRAY_STATE_REBUILDING = 2;
 
@@ -77,14 +73,14 @@ Error rebuildRules(const Controller& controller, const Disk& disk, const _KRA_Vo
     }
     if (volume.systemVolume != 0 &&
         chosen.endDeviceAddress.scsiAddress.host != members.reference.endDeviceAddress.scsiAddress.host) {
-        return KraErrors::Make(ZUL_ERROR_OTHER_DOMAIN,
-                               "The selected drive is connected to a different HOX domain. "
-                               "Cannot be used for rebuilding system volume.");
+        return ActionRefusal::Refuse(ActionRefusal::UNFIT_DISK,
+                                     "The selected drive is connected to a different HOX domain. "
+                                     "Cannot be used for rebuilding system volume.");
     }
     // A disk of another controller cannot join the volume's array either.
     if (chosen.diskType != members.reference.diskType || disk.GetOwner() != &controller) {
-        return KraErrors::Make(
-            ZUL_ERROR_OTHER_DOMAIN,
+        return ActionRefusal::Refuse(
+            ActionRefusal::UNFIT_DISK,
             "The selected drive is connected to a different controller. Cannot be used for "
             "rebuilding volume.");
     }
@@ -173,11 +169,8 @@ CConsolidatedError internalKraVolumeRebuild(Session* session, DWORD volumeHandle
     if (Error::IsError(error)) {
         return error;
     }
-    if (controller->GetEntry() == nullptr) {
-        return VolumeActionStep::NoDeviceEntry();
-    }
-    DeviceLocator::ScopedDeviceLock lock(controller->GetEntry());
-    return claimForRebuild(*session, lock.Device(), *controller, *disk);
+    return UnderDeviceLock(
+        *controller, [&](HANDLE device) { return claimForRebuild(*session, device, *controller, *disk); });
 }
 
 _KRA_Error KraVolumeRebuild(DWORD volumeHandle, DWORD diskHandle) {

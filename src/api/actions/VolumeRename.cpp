@@ -2,15 +2,14 @@
 // (field 834) without a transaction or a trigger.
 #include "VolumeActions.h"
 
+#include "ActionDeviceLock.h"
 #include "CreateModifyParams.h"
-#include "VolumeActionStep.h"
 
 #include "api/ControllerOfObject.h"
 #include "api/KraErrors.h"
 #include "api/KraFrame.h"
 #include "api/KraVolumeQueries.h"
 #include "ioctl/CIoctlRaidDeviceCfgSetters.h"
-#include "locator/ScopedDeviceLock.h"
 
 #include <cstring>
 
@@ -60,19 +59,17 @@ CConsolidatedError internalKraVolumeRename(Session* session, DWORD volumeHandle,
     if (target == nullptr) {
         return KraErrors::Make(Error::ZUL_ERROR_INVALID_HANDLE, " Invalid volume handle");
     }
-    if (controller->GetEntry() == nullptr) {
-        return VolumeActionStep::NoDeviceEntry();
-    }
-    DeviceLocator::ScopedDeviceLock lock(controller->GetEntry());
-    CIoctlRaidDeviceCfg_SetSerialNumber write(lock.Device(), target->GetOrdinal());
-    write.SetAutoVerify(true);
-    // A name longer than the field throws the name rule's error (the lock is released).
-    write.ValueToSet(newName, static_cast<DWORD>(std::strlen(newName)));
-    error = write.Invoke();
-    if (Error::IsError(error)) {
-        error.AddDebugInformation("Unable to set volume action for setSerialNo");
-    }
-    return error;
+    return UnderDeviceLock(*controller, [&](HANDLE device) {
+        CIoctlRaidDeviceCfg_SetSerialNumber write(device, target->GetOrdinal());
+        write.SetAutoVerify(true);
+        // A name longer than the field throws the name rule's error (the lock is released).
+        write.ValueToSet(newName, static_cast<DWORD>(std::strlen(newName)));
+        Error result = write.Invoke();
+        if (Error::IsError(result)) {
+            result.AddDebugInformation("Unable to set volume action for setSerialNo");
+        }
+        return result;
+    });
 }
 
 _KRA_Error KraVolumeRename(DWORD volumeHandle, const char* newName) {
