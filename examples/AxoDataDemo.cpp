@@ -15,11 +15,12 @@
 //
 //   axodata-demo [workstation | server | empty | crowded | large | server-with-fault]     (server by default)
 
+#include "DemoDiskActions.h"
+#include "DemoVolumeCreate.h"
 #include "FacadePrinter.h"
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
 #include "SessionPrinter.h"
-#include "DemoDiskActions.h"
 
 #include "Middleware/StorageManagement.h"
 #include "Middleware/VyreException.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
     bool loaded = PrintThroughDataSource();
     reported = reported && (loaded || withFault);
     DemoDiskActions();
+    reported = DemonstrateVolumeCreate() && reported;
     if (!machine.Violations().empty()) {
         std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());
         for (const std::string& violation : machine.Violations()) {

@@ -2,6 +2,7 @@
 
 #include "AtaIdentify.h"
 #include "VolumeActionRules.h"
+#include "VolumeCreation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -158,6 +159,10 @@ std::uint32_t RaidConfigStore::RecordBytes(std::uint32_t group) const {
 
 std::string RaidConfigStore::VolumeName(unsigned volume) const {
     return getText(volumes_.at(volume).words, Volume::NAME, 16);
+}
+
+std::string RaidConfigStore::NewVolumeName() const {
+    return getText(newVolume_, 1, 16);
 }
 
 std::string RaidConfigStore::DiskSerialNumber(unsigned disk) const {
@@ -514,8 +519,15 @@ std::uint32_t RaidConfigStore::outcomeOf(const PendingChange& change) {
     case RaidTrigger::VOLUME_ACTIONS:
         outcome = applyVolumeActions();
         break;
+    case RaidTrigger::PARSE_CREATION:
+        outcome = VolumeCreation::Parse(*this);
+        break;
+    case RaidTrigger::CREATE_VOLUME:
+    case RaidTrigger::CREATE_VOLUME_FROM_DISK:
+        outcome = VolumeCreation::Create(*this, change.trigger == RaidTrigger::CREATE_VOLUME_FROM_DISK);
+        break;
     default:
-        // Resetting, creating, expanding and migrating are not played yet.
+        // Resetting, expanding and migrating are not played yet.
         break;
     }
     return change.script ? *change.script : outcome;

@@ -159,6 +159,8 @@ public:
     RecordWords& VolumeWords(unsigned volume) { return volumes_.at(volume).words; }
     RecordWords& DeviceConfigWords(unsigned volume) { return volumes_.at(volume).deviceConfig; }
     const RecordWords& NewVolumeWords() const { return newVolume_; }
+    RecordWords& NewVolumeWords() { return newVolume_; }
+    std::string NewVolumeName() const;
     std::vector<unsigned> ArrayMembers(unsigned array) const { return arrays_.at(array).members; }
     unsigned ArrayOfVolume(unsigned volume) const { return volumes_.at(volume).array; }
     std::string VolumeName(unsigned volume) const;

@@ -180,7 +180,11 @@ TEST_F(CreateModifyParamsTest, SetUpWritesCheckboxesIndexesAndTheRecord) {
         setUp(members, 0, 0, "NewMirror", Raid1, (100ull << 30) + 12345, StripSize64kB, RwhPolicyDistributed);
     ASSERT_TRUE(Error::IsSuccessful(error)) << error.DebugInformationText();
 
-    std::vector<std::string> expected(4, "raid.set.field199");
+    std::size_t raidDisks = 0;
+    for (const auto& disk : sata_->GetDisks()) {
+        raidDisks += disk->HasRaidRecord() ? 1 : 0;
+    }
+    std::vector<std::string> expected(raidDisks, "raid.set.field199");
     expected.insert(expected.end(), {"raid.set.field199", "raid.set.field199", "raid.set.field72",
                                      "raid.set.field76", "raid.set.group4"});
     EXPECT_EQ(kindsSent(), expected);
@@ -281,10 +285,14 @@ TEST_F(CreateModifyParamsTest, SetUpFailuresEndItWithTheirTexts) {
         ASSERT_FALSE(sent().empty());
         EXPECT_EQ(sent().back().kind, c.lastKind);
     }
-    // A checkbox write that fails on a member (the fifth write: after the four clears).
+    // A checkbox write that fails on a member (the first write after the clears of every RAID disk).
     machine_.ClearFaults();
+    unsigned raidDisks = 0;
+    for (const auto& disk : sata_->GetDisks()) {
+        raidDisks += disk->HasRaidRecord() ? 1 : 0;
+    }
     unsigned before = static_cast<unsigned>(machine_.LogOf("raid.set.field199").size());
-    machine_.InjectFault(Sim::Faults::RaidStatusWord("raid.set.field199", 11, before + 5));
+    machine_.InjectFault(Sim::Faults::RaidStatusWord("raid.set.field199", 11, before + raidDisks + 1));
     Error error = setUp({diskOfPort(4)}, 0, 0, "Vol", Raid1, 0, StripSize64kB, 0);
     EXPECT_TRUE(contains(error.DebugInformationText(), "unable to set checkbox"))
         << error.DebugInformationText();

@@ -45,7 +45,8 @@ protected:
     struct Run {
         Sim::SimMachine machine;
         Sim::ScopedMachine scoped{machine};
-        Sim::Presets::MixedServer server = Sim::Presets::BuildMixedServer(machine);
+        // Without the free disks, which only add more of the same requests to each discovery.
+        Sim::Presets::MixedServer server = Sim::Presets::BuildMixedServer(machine, {false, false});
     };
     static std::unique_ptr<Run> start(const SweptAction& action) {
         Platform::ResetProcessState();

@@ -468,6 +468,8 @@ TEST_F(TransactionTest, BareTriggerNamesItsTriggerWhenItFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         VolumeTransaction transaction(controller_->GetHandle(), 0);
+        // The driver's answer is scripted: whatever change the trigger starts, it fails.
+        store().ScriptErrorNum(19);
         Error result = transaction.TriggerTransaction(device_, c.trigger);
         EXPECT_EQ(result.GetErrorCode(), 0xA0060013u);
         EXPECT_EQ(result.ErrorMessageText(),

@@ -467,7 +467,7 @@ TEST_F(RaidConfigStoreTest, ScriptedOutcomesAndTriggersNotPlayedYet) {
     EXPECT_EQ(read(3, 2).Word(22), 5u);
     EXPECT_EQ(read(3, 2).Word(48), Sim::RaidDiskUsage::PASS_THROUGH);
 
-    write(1, 0, 74, 4); // parse creation
+    write(1, 0, 74, Sim::RaidTrigger::PARSE_EXPAND);
     EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::NOT_IMPLEMENTED);
 
     store().SetPendingReads(1);
@@ -557,8 +557,8 @@ TEST_F(RaidConfigStoreTest, TriggerWhilePendingKeepsBothOutcomesApart) {
     EXPECT_EQ(read(2, 0).Word(G::Volume::STAGED_ACTION), Sim::RaidVolumeAction::NORMAL);
 }
 
-// Only the disk and volume actions triggers are carried out so far; the None
-// trigger starts no change.
+// Resetting, expanding and migrating are not carried out yet; the None trigger
+// starts no change.
 TEST_F(RaidConfigStoreTest, TriggerCodesOtherThanTheActions) {
     namespace C = G::Controller;
     store().SetPendingReads(3);
@@ -566,8 +566,8 @@ TEST_F(RaidConfigStoreTest, TriggerCodesOtherThanTheActions) {
     EXPECT_FALSE(store().ChangePending());
     EXPECT_EQ(read(1).Word(C::VOLUME_ACTIONS_PENDING), 0u);
     store().SetPendingReads(0);
-    for (std::uint32_t code : {Sim::RaidTrigger::RESET_CONFIGURATION, Sim::RaidTrigger::PARSE_CREATION,
-                               Sim::RaidTrigger::CREATE_VOLUME, Sim::RaidTrigger::MIGRATE_VOLUME, 11u}) {
+    for (std::uint32_t code : {Sim::RaidTrigger::RESET_CONFIGURATION, Sim::RaidTrigger::PARSE_EXPAND,
+                               Sim::RaidTrigger::EXPAND_ARRAY, Sim::RaidTrigger::MIGRATE_VOLUME, 11u}) {
         SCOPED_TRACE(code);
         write(1, 0, 74, code);
         EXPECT_EQ(read(1).Word(C::ERROR_NUM), Sim::RaidCfgStatus::NOT_IMPLEMENTED);

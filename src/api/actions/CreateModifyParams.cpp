@@ -1,5 +1,6 @@
 #include "CreateModifyParams.h"
 
+#include "ActionRefusal.h"
 #include "VolumePolicies.h"
 
 #include "api/RaidLevelTable.h"
@@ -18,20 +19,14 @@ constexpr DWORD NO_INDEX = 0xFFFFFFFF;
 // longer text is left to the record setter's length rule.
 constexpr std::size_t NAME_FIELD = 17;
 
-CConsolidatedError refusal(_ZUL_Status status, const char* message) {
-    CConsolidatedError error;
-    error.SetError(status, message, nullptr);
-    return error;
-}
-
 template <typename Setter>
 CConsolidatedError setCheckbox(Session* session, DWORD diskHandle, HANDLE device, BYTE value) {
     Disk* disk = session != nullptr ? session->GetDiskByHandle(diskHandle) : nullptr;
     if (disk == nullptr) {
-        return refusal(ZUL_STATUS_INVALID_HANDLE, "Invalid disk handle");
+        return ActionRefusal::Refuse(ZUL_STATUS_INVALID_HANDLE, "Invalid disk handle");
     }
     if (disk->GetOrdinal() == Disk::NO_ORDINAL) {
-        return refusal(ZUL_STATUS_INVALID_DISK, "Disk isn't LOZ disk");
+        return ActionRefusal::Refuse(ZUL_STATUS_INVALID_DISK, "Disk isn't LOZ disk");
     }
     BYTE flag = value != 0 ? 1 : 0;
     CConsolidatedError error = Model::MakeVerifiedRequest<Setter>(device, disk->GetOrdinal(), flag)->Invoke();
@@ -48,7 +43,7 @@ template <typename Setter, typename Object>
 CConsolidatedError writeOrdinal(const Object* object, DWORD handle, const char* refusalText, HANDLE device,
                                 const char* failureText) {
     if (handle != 0 && object == nullptr) {
-        return refusal(ZUL_STATUS_INVALID_HANDLE, refusalText);
+        return ActionRefusal::Refuse(ZUL_STATUS_INVALID_HANDLE, refusalText);
     }
     DWORD index = handle != 0 ? object->GetOrdinal() : NO_INDEX;
     CConsolidatedError error = Model::MakeVerifiedRequest<Setter>(device, index)->Invoke();
@@ -93,15 +88,16 @@ DWORD RwhPolicyCodeOf(std::uint32_t rwhPolicy) {
 
 CConsolidatedError validateVolumeName(const char* name) {
     if (name == nullptr || name[0] == '\0') {
-        return refusal(ZUL_STATUS_INVALID_STRING, "Volume Name is empty");
+        return ActionRefusal::Refuse(ZUL_STATUS_INVALID_STRING, "Volume Name is empty");
     }
     if (name[0] == ' ') {
-        return refusal(ZUL_STATUS_INVALID_STRING, "Volume Name cannot start with space");
+        return ActionRefusal::Refuse(ZUL_STATUS_INVALID_STRING, "Volume Name cannot start with space");
     }
     for (std::size_t i = 0; i < NAME_FIELD && name[i] != '\0'; ++i) {
         auto character = static_cast<unsigned char>(name[i]);
         if (character < 0x20 || character > 0x7E || character == '\\') {
-            return refusal(ZUL_STATUS_INVALID_STRING, "Volume Name contains invalid characters");
+            return ActionRefusal::Refuse(ZUL_STATUS_INVALID_STRING,
+                                         "Volume Name contains invalid characters");
         }
     }
     return CConsolidatedError();
