@@ -16,6 +16,7 @@
 //   axodata-demo [workstation | server | empty | crowded | large | server-with-fault]     (server by default)
 
 #include "DemoDiskActions.h"
+#include "DemoVolumeActions.h"
 #include "DemoVolumeCreate.h"
 #include "FacadePrinter.h"
 #include "KraPrinter.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
     reported = reported && (loaded || withFault);
     DemoDiskActions();
     reported = DemonstrateVolumeCreate() && reported;
+    reported = DemonstrateVolumeActions(machine) && reported;
     if (!machine.Violations().empty()) {
         std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());
         for (const std::string& violation : machine.Violations()) {

@@ -23,7 +23,6 @@ TEST_F(VolumeRenameTest, TheNewNameIsWrittenWithoutATrigger) {
     EXPECT_EQ(writes(), (std::vector<Write>{{NAME_WRITE, mirror_, firstWord("Fres")}}));
     EXPECT_EQ(discoveries(), 1u);
     EXPECT_EQ(volumeNames(), (std::vector<std::string>{"Fresh16CharsName", STRIPE}));
-    // The handle is the volume's still: the rename is not a new volume to the caller.
     expectNoViolations();
 }
 
