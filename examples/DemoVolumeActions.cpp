@@ -1,5 +1,7 @@
 #include "DemoVolumeActions.h"
 
+#include "KraCallReport.h"
+
 #include "api/KraEndDeviceQueries.h"
 #include "api/KraLibrary.h"
 #include "api/KraRaidInfo.h"
@@ -21,42 +23,12 @@ constexpr char PREFERRED[] = "DemoMirror", NEW_NAME[] = "DemoRenamed";
 // Looks at a long change at most this often before going on.
 constexpr int MAX_LOOKS = 8;
 
-std::string narrow(const WCHAR* text) {
-    std::string result;
-    for (; text != nullptr && *text != 0; ++text) {
-        result.push_back(static_cast<char>(*text));
-    }
-    return result;
-}
-
-// Prints the record's outcome and releases its texts; true on success.
-bool report(_KRA_Error record, const char* call) {
-    bool ok = record.errorType == 0 && record.status == 0;
-    if (ok) {
-        std::printf("  %s: success\n", call);
-    } else {
-        std::printf("  %s: status %u, code 0x%08X\n", call, static_cast<unsigned>(record.status),
-                    record.errorCode);
-        std::printf("    message: %s\n", narrow(record.errorMessage).c_str());
-        std::printf("    debug:   %s\n", narrow(record.debugInformation).c_str());
-    }
-    CleanupKraError(&record);
-    return ok;
-}
-
-std::vector<DWORD> handleList(_KRA_Error (*function)(DWORD, DWORD*, DWORD*)) {
-    std::vector<DWORD> handles(256);
-    DWORD count = static_cast<DWORD>(handles.size());
-    _KRA_Error record = function(0, handles.data(), &count);
-    bool ok = record.errorType == 0;
-    CleanupKraError(&record);
-    handles.resize(ok ? count : 0);
-    return handles;
-}
+using KraCallReport::HandleList;
+using KraCallReport::Report;
 
 std::vector<_KRA_VolumeInfo> volumes() {
     std::vector<_KRA_VolumeInfo> list;
-    for (DWORD handle : handleList(KraGetVolumeHandles)) {
+    for (DWORD handle : HandleList(KraGetVolumeHandles, 0)) {
         _KRA_VolumeInfo info{};
         _KRA_Error record = KraGetVolumeInfo(0, handle, &info);
         if (record.errorType == 0) {
@@ -69,7 +41,7 @@ std::vector<_KRA_VolumeInfo> volumes() {
 
 std::vector<_KRA_EndDeviceInfo> disks() {
     std::vector<_KRA_EndDeviceInfo> list;
-    for (DWORD handle : handleList(KraGetEndDeviceHandles)) {
+    for (DWORD handle : HandleList(KraGetEndDeviceHandles, 0)) {
         _KRA_EndDeviceInfo info{};
         _KRA_Error record = KraGetEndDeviceInfo(0, handle, &info);
         if (record.errorType == 0) {
@@ -173,7 +145,7 @@ bool DemonstrateVolumeActions(Sim::SimMachine& machine) {
     DWORD volume = chosen->volumeHandle;
     showVolume(volume);
 
-    bool ok = report(KraVolumeRename(volume, NEW_NAME), "KraVolumeRename");
+    bool ok = Report(KraVolumeRename(volume, NEW_NAME), "KraVolumeRename");
     // A volume's handle is named after the volume: the renamed one has a new handle.
     for (const _KRA_VolumeInfo& info : volumes()) {
         if (std::strcmp(info.volumeName, NEW_NAME) == 0) {
@@ -181,7 +153,7 @@ bool DemonstrateVolumeActions(Sim::SimMachine& machine) {
         }
     }
     showVolume(volume);
-    ok = report(KraVolumeVerify(volume, 1), "KraVolumeVerify with repair") && ok;
+    ok = Report(KraVolumeVerify(volume, 1), "KraVolumeVerify with repair") && ok;
     followVolume(volume);
 
     std::vector<_KRA_EndDeviceInfo> all = disks();
@@ -204,7 +176,7 @@ bool DemonstrateVolumeActions(Sim::SimMachine& machine) {
     showVolume(volume);
     std::printf("  rebuild onto the free disk %u \"%s\"\n", static_cast<unsigned>(spare->endDeviceHandle),
                 serialOf(*spare).c_str());
-    ok = report(KraVolumeRebuild(volume, spare->endDeviceHandle), "KraVolumeRebuild") && ok;
+    ok = Report(KraVolumeRebuild(volume, spare->endDeviceHandle), "KraVolumeRebuild") && ok;
     followVolume(volume);
 
     std::vector<DWORD> members;
@@ -213,7 +185,7 @@ bool DemonstrateVolumeActions(Sim::SimMachine& machine) {
             members.push_back(disk.endDeviceHandle);
         }
     }
-    ok = report(KraVolumeDelete(volume), "KraVolumeDelete") && ok;
+    ok = Report(KraVolumeDelete(volume), "KraVolumeDelete") && ok;
     showVolume(volume);
     std::printf("  disks given back:\n");
     for (const _KRA_EndDeviceInfo& disk : disks()) {
