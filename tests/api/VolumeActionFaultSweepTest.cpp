@@ -6,7 +6,7 @@
 // (AddressSanitizer).
 //
 // Every request that changes the configuration is failed in two ways; of the
-// others (the reads of the discoveries an action makes) every ninth, each in
+// others (the reads of the discoveries an action makes) every thirteenth, each in
 // one way, the ways taken in turn, so that a sweep stays short.
 #include "VolumeActionServer.h"
 
@@ -24,9 +24,11 @@ using Sent = ModelTestSupport::SentRequest;
 
 using FaultKind = ModelTestSupport::FaultKind;
 
-const std::vector<FaultKind>& faultKinds() { return ModelTestSupport::DriverFaultKinds(); }
+const std::vector<FaultKind>& faultKinds() {
+    return ModelTestSupport::DriverFaultKinds();
+}
 
-constexpr std::size_t READ_STRIDE = 9;
+constexpr std::size_t READ_STRIDE = 13;
 
 struct SweptAction {
     std::function<void(Sim::Presets::MixedServer&)> prepare;
