@@ -26,12 +26,13 @@
 #include "DemoNames.h"
 #include "DemoOutput.h"
 #include "DemoControllerActions.h"
+#include "DemoDiskActions.h"
+#include "DemoVolumeActions.h"
 #include "DemoVolumeCreate.h"
 #include "FacadePrinter.h"
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
 #include "SessionPrinter.h"
-#include "DemoDiskActions.h"
 
 #include "Middleware/StorageManagement.h"
 #include "Middleware/VyreException.h"
@@ -198,6 +199,7 @@ bool demonstrate(Sim::SimMachine& machine, const std::string& preset, bool withF
     PrintThroughDataSource();
     DemoDiskActions();
     DemonstrateVolumeCreate();
+    DemonstrateVolumeActions(machine);
     DemonstrateControllerActions();
     std::vector<std::string> violations = machine.Violations();
     if (!violations.empty()) {

@@ -236,7 +236,11 @@ public:
     // What bound of the group's record the words break, or an empty text.
     static std::string BoundViolation(std::uint32_t group, const RecordWords& record);
 
+    // A member disk fails and its volumes degrade (VolumeActionRules.h).
+    void FailMemberDisk(unsigned disk);
+
 private:
+    friend class VolumeActionRules;
     struct DiskEntry {
         RecordWords words;
         // The port of the controller model whose disk this is.
