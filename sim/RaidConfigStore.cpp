@@ -278,6 +278,9 @@ std::uint32_t RaidConfigStore::ReadRecord(std::uint32_t group, std::uint32_t ind
     if (RecordBytes(group) == 0) {
         return RaidStatus::INVALID_GROUP;
     }
+    if (group == VOLUME) {
+        modification_.OnVolumeRead(*this, index1);
+    }
     if (!build(group, index1, index2, record)) {
         return RaidStatus::TABLE_ERROR;
     }
@@ -502,8 +505,14 @@ std::uint32_t RaidConfigStore::outcomeOf(const PendingChange& change) {
     case RaidTrigger::VOLUME_ACTIONS:
         outcome = applyVolumeActions();
         break;
+    case RaidTrigger::PARSE_EXPAND:
+    case RaidTrigger::EXPAND_ARRAY:
+    case RaidTrigger::PARSE_MIGRATION:
+    case RaidTrigger::MIGRATE_VOLUME:
+        outcome = modification_.Trigger(*this, change.trigger);
+        break;
     default:
-        // Resetting, creating, expanding and migrating are not played yet.
+        // Resetting and creating are not played yet.
         break;
     }
     return change.script ? *change.script : outcome;

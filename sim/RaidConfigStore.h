@@ -7,6 +7,7 @@
 
 #include "RaidConfigCodes.h"
 #include "SimController.h"
+#include "VolumeModification.h"
 
 #include <cstdint>
 #include <deque>
@@ -219,10 +220,14 @@ public:
                    std::uint32_t value);
     void ClearBrokenWords() { brokenWords_.clear(); }
 
+    // The driver's side of expanding and migrating volumes.
+    VolumeModification& Modification() { return modification_; }
+
     // What bound of the group's record the words break, or an empty text.
     static std::string BoundViolation(std::uint32_t group, const RecordWords& record);
 
 private:
+    friend class VolumeModification;
     struct DiskEntry {
         RecordWords words;
         // The port of the controller model whose disk this is.
@@ -240,6 +245,7 @@ private:
         RecordWords deviceInfo;
         RecordWords deviceConfig;
         std::uint32_t actionParameter = 0;
+        std::uint32_t migrationTargetMB = 0; // the size a migration in progress ends with
     };
 
     // Builds a record without the broken words; false for an unknown ordinal.
@@ -285,6 +291,7 @@ private:
     std::vector<TriggerOutcome> outcomes_;
     unsigned partitionRefreshes_ = 0;
     std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, unsigned>, std::uint32_t> brokenWords_;
+    VolumeModification modification_;
 };
 
 } // namespace Sim

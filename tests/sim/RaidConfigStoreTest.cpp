@@ -550,7 +550,7 @@ TEST_F(RaidConfigStoreTest, TriggerCodesOtherThanTheActions) {
     EXPECT_EQ(read(1).Word(C::VOLUME_ACTIONS_PENDING), 0u);
     store().SetPendingReads(0);
     for (std::uint32_t code : {Sim::RaidTrigger::RESET_CONFIGURATION, Sim::RaidTrigger::PARSE_CREATION,
-                               Sim::RaidTrigger::CREATE_VOLUME, Sim::RaidTrigger::MIGRATE_VOLUME, 11u}) {
+                               Sim::RaidTrigger::CREATE_VOLUME, 11u}) {
         SCOPED_TRACE(code);
         write(1, 0, 74, code);
         EXPECT_EQ(read(1).Word(C::ERROR_NUM), Sim::RaidCfgStatus::NOT_IMPLEMENTED);
