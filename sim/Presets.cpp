@@ -261,6 +261,57 @@ LargeMachine BuildLargeMachine(SimMachine& machine, unsigned sataControllers, un
     return built;
 }
 
+ModificationServer BuildModificationServer(SimMachine& machine, unsigned nvmeMembers, unsigned nvmeFree) {
+    MachineBuilder builder(machine);
+    ModificationServer built;
+    SimController sata = SataWorkstationController();
+    for (std::size_t port = 0; port < sata.ports.size(); ++port) {
+        char serial[24];
+        std::snprintf(serial, sizeof serial, "QS2400C%04u", static_cast<unsigned>(port + 1));
+        sata.ports[port].disk = disk(serial, "Quarn SSD QX400 480GB", 937703088);
+        sata.ports[port].disk->raidRecord = true;
+    }
+    built.sata = builder.AddSataRaidController(sata);
+    RaidArraySpec parityArray;
+    for (std::size_t port = 0; port < 3; ++port) {
+        parityArray.members.push_back(MachineBuilder::RaidOrdinalOfPort(built.sata, port));
+    }
+    RaidVolumeSpec parity;
+    parity.name = MODIFY_SATA_VOLUME;
+    parity.array = built.sata.raidConfig->AddArray(parityArray);
+    parity.raidLevel = 5;
+    parity.sizeMB = 800000;
+    parity.stripKB = 64;
+    parity.systemVolume = true;
+    built.sata.raidConfig->AddVolume(parity);
+
+    ControllerDictionaryFacts nvme;
+    nvme.controllerType = 2;
+    for (std::uint32_t index = 0; index < nvmeMembers + nvmeFree; ++index) {
+        addDrive(nvme, index, "QN1000P" + std::to_string(1000 + index), "Quarn NVMe QN1000", 1953525168);
+    }
+    SimController nvmeModel = dictionaryController("\\Device\\RaidPort1", 0x5B12, 2050);
+    nvmeModel.driverVersion.disksPerArray = 32;
+    nvmeModel.driverVersion.totalDisks = 32;
+    nvmeModel.optionRomVersion = nvmeModel.driverVersion;
+    built.nvme = builder.AddDictionaryController(nvmeModel, nvme, nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
+    RaidArraySpec nvmeArray;
+    for (unsigned member = 0; member < nvmeMembers; ++member) {
+        nvmeArray.members.push_back(member);
+    }
+    RaidVolumeSpec nvmeParity;
+    nvmeParity.name = MODIFY_NVME_VOLUME;
+    nvmeParity.array = built.nvme.raidConfig->AddArray(nvmeArray);
+    nvmeParity.raidLevel = 5;
+    nvmeParity.sizeMB = 900000 * (nvmeMembers - 1);
+    nvmeParity.stripKB = 64;
+    built.nvme.raidConfig->AddVolume(nvmeParity);
+    for (unsigned number = 0; number < 6; ++number) {
+        builder.AddPhysicalDrive(number);
+    }
+    return built;
+}
+
 bool BuildByName(const std::string& name, SimMachine& machine) {
     if (name == "workstation") {
         BuildSataWorkstation(machine);
