@@ -163,6 +163,15 @@ std::string RaidConfigStore::DiskSerialNumber(unsigned disk) const {
     return getText(disks_.at(disk).words, Disk::SERIAL, 20);
 }
 
+std::string RaidConfigStore::JournalingDriveSerial(unsigned volume) const {
+    return getText(volumes_.at(volume).deviceConfig, DeviceConfig::JOURNALING_SERIAL, 20);
+}
+
+void RaidConfigStore::SetJournalingDrive(unsigned volume, std::optional<unsigned> disk) {
+    putText(volumes_.at(volume).deviceConfig, DeviceConfig::JOURNALING_SERIAL, 20,
+            disk ? DiskSerialNumber(*disk) : std::string());
+}
+
 std::uint32_t RaidConfigStore::arrayOfDisk(unsigned disk) const {
     for (std::size_t a = 0; a < arrays_.size(); ++a) {
         const auto& members = arrays_[a].members;
@@ -532,6 +541,12 @@ void RaidConfigStore::complete(const PendingChange& change) {
 std::uint32_t RaidConfigStore::applyDiskActions() {
     using namespace RaidDiskState;
     std::uint32_t outcome = RaidCfgStatus::NONE;
+    if (refusesStagedDiskActions()) {
+        for (DiskEntry& disk : disks_) {
+            disk.words[Disk::STAGED_ACTION] = 0;
+        }
+        return RaidCfgStatus::ILLEGAL_DISK_ACTION;
+    }
     for (unsigned d = 0; d < disks_.size(); ++d) {
         RecordWords& words = disks_[d].words;
         std::uint32_t action = words[Disk::STAGED_ACTION];

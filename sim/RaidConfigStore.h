@@ -47,7 +47,7 @@ constexpr unsigned NAME = 1, RAID_LEVEL = 6, BYTES_PER_BLOCK = 7, SIZE_MB = 8, S
 namespace Disk {
 constexpr unsigned SERIAL = 1, TOTAL_BLOCKS_LO = 6, FREE_BLOCKS_LO = 7, MEMBER_CHECKBOX = 12,
                    JD_CHECKBOX = 13, STATE_FLAGS = 17, HOST = 18, PORT = 19, TARGET = 20, LUN = 21,
-                   STAGED_ACTION = 22, MODEL = 28, FIRMWARE = 42, WRITE_CACHE = 44, ARRAY_ORD = 47,
+                   SYSTEM_DISK = 16, STAGED_ACTION = 22, MODEL = 28, FIRMWARE = 42, WRITE_CACHE = 44, ARRAY_ORD = 47,
                    USAGE = 48, BLOCK_SIZE = 49, PHYS_BLOCK_SIZE = 50, MEDIA_TYPE = 57, TOTAL_BLOCKS_HI = 58,
                    FREE_BLOCKS_HI = 59, LED_STATE = 60;
 }
@@ -214,6 +214,15 @@ public:
     const std::vector<TriggerOutcome>& Outcomes() const { return outcomes_; }
     unsigned PartitionRefreshes() const { return partitionRefreshes_; }
 
+    // Conditions a disk comes into outside the library's actions (DiskActionRules.cpp).
+    void SetSmartEvent(unsigned disk, bool on);
+    void SetManualOffline(unsigned disk, bool on);
+    void SetFailed(unsigned disk, bool on);
+    void SetSystemDisk(unsigned disk, bool on);
+    // The volume names the disk as its journaling drive (by serial number), or none.
+    void SetJournalingDrive(unsigned volume, std::optional<unsigned> disk);
+    std::string JournalingDriveSerial(unsigned volume) const;
+
     // Makes one word of one record break its bound whenever it is served (for
     // tests of the library's checks); index2 is the member index of group 6.
     void BreakWord(std::uint32_t group, std::uint32_t index1, std::uint32_t index2, unsigned word,
@@ -267,6 +276,9 @@ private:
     void complete(const PendingChange& change);
     std::uint32_t outcomeOf(const PendingChange& change);
     std::uint32_t applyDiskActions();
+    // A staged disk action breaks a rule of the driver (DiskActionRules).
+    bool refusesStagedDiskActions() const;
+    void setStateFlag(unsigned disk, std::uint32_t flag, bool on);
     std::uint32_t applyVolumeActions();
     void removeFromArray(unsigned disk);
     void removeVolume(unsigned volume);

@@ -212,6 +212,7 @@ TEST_F(TransactionTest, StagingThatTheRereadDoesNotConfirmStopsBeforeTheTrigger)
     // The shorter record of older drivers is taken when the full one is refused.
     machine_.ClearFaults();
     store().SetShortDiskRecord(true);
+    store().SetFailed(1, true); // the driver marks only a failed disk normal
     Error result = runDisk(1, DiskActionCodeNormal);
     EXPECT_TRUE(Error::IsSuccessful(result)) << result.DebugInformationText();
     EXPECT_EQ(store().Triggers(), std::vector<std::uint32_t>{2});
@@ -324,6 +325,7 @@ TEST_F(TransactionTest, ConfigurationStatusAfterTheTriggerBecomesTheError) {
 
 TEST_F(TransactionTest, ErrorNumThatCannotBeClearedStopsTheTrigger) {
     store().ControllerWords()[Words::Controller::ERROR_NUM] = 27;
+    store().SetFailed(0, true); // the driver marks only a failed disk normal
     injectOnCalls(Kinds::CLEAR_ERROR_NUM, 1, 1, [](unsigned call) {
         return Sim::Faults::RaidStatusWord(Kinds::CLEAR_ERROR_NUM, Sim::RaidStatus::INVALID_REQUEST, call);
     });

@@ -334,11 +334,12 @@ TEST_F(RaidConfigStoreTest, FaultsSelectTheirRequestByKindAndCall) {
 // counters up for the reads the test chose, applies the staged change and
 // writes ErrorNum.
 TEST_F(RaidConfigStoreTest, DiskTriggerAppliesStagedActions) {
+    store().DiskWords(2)[G::Disk::USAGE] = Sim::RaidDiskUsage::AVAILABLE; // claimed
     EXPECT_EQ(write(3, 2, 209, 5).status, 0u); // spare
     EXPECT_EQ(write(3, 0, 199, 1).status, 0u); // checkbox
     EXPECT_EQ(write(1, 0, 72, 2).status, 0u);  // disk index
     EXPECT_EQ(read(3, 2).Word(22), 5u);
-    EXPECT_EQ(read(3, 2).Word(48), Sim::RaidDiskUsage::PASS_THROUGH);
+    EXPECT_EQ(read(3, 2).Word(48), Sim::RaidDiskUsage::AVAILABLE);
     EXPECT_TRUE(store().Triggers().empty());
 
     store().ControllerWords()[4] = 29;
@@ -349,7 +350,7 @@ TEST_F(RaidConfigStoreTest, DiskTriggerAppliesStagedActions) {
         // Nothing is applied while the change is pending.
         Reply staged = read(3, 2);
         EXPECT_EQ(staged.Word(22), 5u);
-        EXPECT_EQ(staged.Word(48), Sim::RaidDiskUsage::PASS_THROUGH);
+        EXPECT_EQ(staged.Word(48), Sim::RaidDiskUsage::AVAILABLE);
         Reply pending = read(1);
         EXPECT_EQ(pending.Word(48), 1u);
         EXPECT_EQ(pending.Word(47), 0u);
@@ -384,6 +385,7 @@ TEST_F(RaidConfigStoreTest, DiskActionsChangeTheDiskState) {
         {16, 44, 0},
         {1, 48, 1},
         {6, 48, 5},
+        {14, 48, 1},
         {2, 48, 2},
     };
     for (const Case& c : cases) {
@@ -398,11 +400,24 @@ TEST_F(RaidConfigStoreTest, DiskActionsChangeTheDiskState) {
     EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
 }
 
-TEST_F(RaidConfigStoreTest, ErasingTheMembersRemovesTheArrayAndItsVolume) {
+TEST_F(RaidConfigStoreTest, ErasingTheMembersRemovesTheArrayOnceItHasNoVolume) {
+    // The driver keeps the metadata of a volume's members.
+    write(3, 0, 209, 14);
+    write(3, 1, 209, 14);
+    write(1, 0, 74, 2);
+    EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
+    EXPECT_EQ(read(3, 0).Word(47), 0u);
+    EXPECT_EQ(read(3, 0).Word(22), 0u);
+    write(2, 0, 141, 1); // delete the volume
+    write(1, 0, 74, 1);
+    ASSERT_EQ(read(1).Word(1), 0u);
+    EXPECT_EQ(read(1).Word(44), 1u);
+
     write(3, 0, 209, 14);
     write(3, 1, 209, 14);
     write(1, 0, 74, 2);
     Reply config = read(1);
+    EXPECT_EQ(config.Word(4), 0u);
     EXPECT_EQ(config.Word(1), 0u);
     EXPECT_EQ(config.Word(44), 0u);
     EXPECT_EQ(read(3, 0).Word(47), 0xFFFFFFFFu);
