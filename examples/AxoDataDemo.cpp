@@ -18,6 +18,7 @@
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
 #include "SessionPrinter.h"
+#include "DemoVolumeModify.h"
 #include "TransactionDemo.h"
 
 #include "Middleware/StorageManagement.h"
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
     bool loaded = PrintThroughDataSource();
     reported = reported && (loaded || withFault);
     DemonstrateMarkAsSpare();
+    reported = DemonstrateVolumeModify() && reported;
     if (!machine.Violations().empty()) {
         std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());
         for (const std::string& violation : machine.Violations()) {

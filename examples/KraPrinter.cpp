@@ -222,6 +222,8 @@ void printLegacyAddressMap() {
 
 } // namespace
 
+const char* RaidLevelName(unsigned level) { return levelName(level); }
+
 bool PrintThroughCApi() {
     failed = false;
     std::printf("C API:\n");

@@ -6,3 +6,6 @@
 // device with their handles and the legacy SCSI address map, closes the
 // session and finalises. Returns false when a call failed.
 bool PrintThroughCApi();
+
+// "RAID 5" and the like for a _KRA_RaidLevel value.
+const char* RaidLevelName(unsigned level);

@@ -113,6 +113,15 @@ void addDrive(ControllerDictionaryFacts& facts, std::uint32_t index, const std::
     facts.endDevices.push_back(drive);
 }
 
+// An NVMe RAID controller whose driver takes arrays of up to 32 drives.
+SimController wideNvmeController(const char* objectName) {
+    SimController controller = dictionaryController(objectName, 0x5B12, 2050);
+    controller.driverVersion.disksPerArray = 32;
+    controller.driverVersion.totalDisks = 32;
+    controller.optionRomVersion = controller.driverVersion;
+    return controller;
+}
+
 } // namespace
 
 MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& options) {
@@ -244,8 +253,8 @@ LargeMachine BuildLargeMachine(SimMachine& machine, unsigned sataControllers, un
         addDrive(nvme, index, "QLN" + std::to_string(10000 + index), "Quarn NVMe QN2000", 3907029168);
     }
     built.nvme = builder.AddDictionaryController(
-        dictionaryController(("\\Device\\RaidPort" + std::to_string(sataControllers)).c_str(), 0x5B12, 2050),
-        nvme, nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
+        wideNvmeController(("\\Device\\RaidPort" + std::to_string(sataControllers)).c_str()), nvme,
+        nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
     for (unsigned array = 0; array < nvmeDisks / 8; ++array) {
         RaidArraySpec members;
         for (unsigned member = 0; member < 8; ++member) {
@@ -290,11 +299,8 @@ ModificationServer BuildModificationServer(SimMachine& machine, unsigned nvmeMem
     for (std::uint32_t index = 0; index < nvmeMembers + nvmeFree; ++index) {
         addDrive(nvme, index, "QN1000P" + std::to_string(1000 + index), "Quarn NVMe QN1000", 1953525168);
     }
-    SimController nvmeModel = dictionaryController("\\Device\\RaidPort1", 0x5B12, 2050);
-    nvmeModel.driverVersion.disksPerArray = 32;
-    nvmeModel.driverVersion.totalDisks = 32;
-    nvmeModel.optionRomVersion = nvmeModel.driverVersion;
-    built.nvme = builder.AddDictionaryController(nvmeModel, nvme, nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
+    built.nvme = builder.AddDictionaryController(wideNvmeController("\\Device\\RaidPort1"), nvme,
+                                                 nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
     RaidArraySpec nvmeArray;
     for (unsigned member = 0; member < nvmeMembers; ++member) {
         nvmeArray.members.push_back(member);

@@ -240,12 +240,16 @@ std::uint32_t VolumeModification::check(RaidConfigStore& store, bool expandArray
     std::uint64_t perMember = smallestMB > usedPerMember ? smallestMB - usedPerMember : 0;
     std::uint64_t capacity = std::min<std::uint64_t>(perMember * dataMembers(to, after), MAX_SIZE_MB);
     std::uint32_t current = volume[Volume::SIZE_MB];
-    plan.sizeMB = static_cast<std::uint32_t>(std::min<std::uint64_t>(record[NewVolume::SIZE_MB], capacity));
     plan.smallestMB = static_cast<std::uint32_t>(std::min<std::uint64_t>(smallestMB, UINT32_MAX));
     plan.changesLayout = from != to || !plan.added.empty() || plan.stripKB != volume[Volume::STRIP_KB];
-    if (plan.sizeMB < current || (!plan.changesLayout && plan.sizeMB == current)) {
-        // No room for the volume as asked, or nothing that would change.
-        return NOT_ENOUGH_SPACE;
+    if (capacity < current) {
+        return NOT_ENOUGH_SPACE; // the new layout cannot hold the volume
+    }
+    // A volume never shrinks: it grows to the size asked for, as far as there is room.
+    plan.sizeMB = static_cast<std::uint32_t>(
+        std::max<std::uint64_t>(current, std::min<std::uint64_t>(record[NewVolume::SIZE_MB], capacity)));
+    if (!plan.changesLayout && plan.sizeMB == current) {
+        return NOT_ENOUGH_SPACE; // nothing would change
     }
     return RaidCfgStatus::NONE;
 }
@@ -289,7 +293,8 @@ void VolumeModification::OnVolumeRead(RaidConfigStore& store, std::uint32_t volu
         return;
     }
     RaidConfigStore::VolumeEntry& entry = store.volumes_[volume];
-    if (entry.words[VOLUME_MIGRATING] == 0) {
+    // Only a migration this driver started moves on; words set by hand stay as set.
+    if (entry.words[VOLUME_MIGRATING] == 0 || entry.migrationTargetMB == 0) {
         return;
     }
     std::uint32_t& percent = entry.deviceConfig[DeviceConfig::MIGR_PERCENT];

@@ -176,7 +176,14 @@ TEST_F(VolumeModificationTest, RefusalsCarryTheDriversErrorNumAndChangeNothing) 
         {"unknown level", P9, [](C& c, D&, S&) { c.level = 6; }, E::LEVEL_INVALID},
         {"strip too small", P9, [](C& c, D&, S&) { c.stripKB = 2; }, E::STRIP_SIZE_INVALID},
         {"strip not a power of two", P9, [](C& c, D&, S&) { c.stripKB = 96; }, E::STRIP_SIZE_INVALID},
-        {"smaller than the volume", P9, [](C& c, D&, S&) { c.sizeMB = 1000; }, E::NOT_ENOUGH_SPACE},
+        {"no room beside another volume", P9,
+         [](C&, D&, S& s) {
+             Sim::RaidVolumeSpec other;
+             other.name = "Other";
+             other.sizeMB = 200000; // 100000 MB of each member
+             s.AddVolume(other);
+         },
+         E::NOT_ENOUGH_SPACE},
         {"nothing to change", P9,
          [](C& c, D& d, S&) { c.level = 0, c.members = 0, c.sizeMB = 1800000, d.clear(); }, E::NOT_ENOUGH_SPACE},
     };
