@@ -308,9 +308,9 @@ TEST_F(VolumeModifyTest, RequestSequenceOfAMigration) {
 }
 
 // More disks than the 256 a first list holds: the NVMe volumes of a large
-// machine, whose members come after 272 SATA disks, can still be changed.
+// machine, whose members come after 256 SATA disks, can still be changed.
 TEST_F(VolumeModifyTest, VolumesBeyondTheFirst256DisksCanBeChanged) {
-    Sim::Presets::LargeMachine large = Sim::Presets::BuildLargeMachine(machine_, 17, 16);
+    Sim::Presets::LargeMachine large = Sim::Presets::BuildLargeMachine(machine_, 16, 16);
     look();
     DWORD volume = volumeNamed("NVol_0");
     ASSERT_NE(volume, 0u);
