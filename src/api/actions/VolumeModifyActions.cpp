@@ -9,13 +9,13 @@
 #include "api/KraFrame.h"
 #include "api/KraVolumeQueries.h"
 
+#include <vector>
+
 namespace {
 
 using Error = CConsolidatedError;
 using ActionRefusal::Refuse;
 
-constexpr DWORD STATUS_INVALID_PARAMETER = 2, STATUS_INVALID_HANDLE = 3, STATUS_INVALID_SIZE = 6, STATUS_INVALID_NUMBER_OF_DISKS = 31,
-                STATUS_VOLUME_NOT_FOUND = 45;
 // The largest size a change can ask for: as MiB, the largest SizeInMB the record takes.
 constexpr std::uint64_t LARGEST_SIZE = 1ull << 50;
 
@@ -26,7 +26,7 @@ bool notEnoughDisks(std::uint32_t current, std::uint32_t target, std::uint64_t a
 
 Error raidLevelModify(Session* session, DWORD volumeHandle, const _ZUL_RaidLevelModifyParams* params) {
     if (params == nullptr) {
-        return Refuse(STATUS_INVALID_PARAMETER);
+        return Refuse(ZUL_STATUS_INVALID_PARAMETER);
     }
     Controller* controller = nullptr;
     if (Error::IsError(getControllerOfVolume(session, volumeHandle, &controller))) {
@@ -34,20 +34,25 @@ Error raidLevelModify(Session* session, DWORD volumeHandle, const _ZUL_RaidLevel
     }
     _KRA_VolumeInfo volume{};
     if (Error::IsError(getVolumeByHandle(session, *controller, volumeHandle, &volume))) {
-        return Refuse(STATUS_VOLUME_NOT_FOUND, "KraAddDisksToArray: Volume not found.");
+        return Refuse(ZUL_STATUS_RESERVED_45, "KraAddDisksToArray: Volume not found.");
     }
     if (notEnoughDisks(volume.zulRaidLevel, params->raidLevel, params->diskCount, volume.numDisks)) {
-        return Refuse(STATUS_INVALID_NUMBER_OF_DISKS, "KraAddDisksToArray: Not enough disks for passed raid level.");
+        return Refuse(ZUL_STATUS_INVALID_NUMBER_OF_DISKS, "KraAddDisksToArray: Not enough disks for passed raid level.");
     }
     bool expand = params->raidLevel == volume.zulRaidLevel && params->diskCount != 0;
-    return internalKraVolumeModify(session, params->disks, params->diskCount, volumeHandle, &volume,
-                                   params->raidLevel, params->stripSize, volume.totalSize, expand ? 1 : 0, 0);
+    std::vector<DWORD> disks;
+    if (params->disks != nullptr) {
+        disks.assign(params->disks, params->disks + params->diskCount);
+    }
+    return internalKraVolumeModify(session, params->disks != nullptr ? disks.data() : nullptr, params->diskCount,
+                                   volumeHandle, &volume, params->raidLevel, params->stripSize, volume.totalSize,
+                                   expand ? 1 : 0, 0);
 }
 
 _KRA_Error expandVolume(DWORD volumeHandle, std::uint64_t newSize, std::uint8_t checkOnly) {
     if (KraIsInitialized() && newSize != 0) {
         return ConvertToKraError(
-            Refuse(STATUS_INVALID_SIZE, "Cannot expand volume to specific size. 0 is the only parameter allowed."));
+            Refuse(ZUL_STATUS_INVALID_SIZE, "Cannot expand volume to specific size. 0 is the only parameter allowed."));
     }
     return RunKraFrame(0, [&](Session* session) {
         Controller* controller = nullptr;
@@ -80,7 +85,7 @@ Error addDisksToArray(Session* session, DWORD arrayHandle, const DWORD* disks, D
         }
     }
     if (volumeHandle == 0) {
-        return Refuse(STATUS_INVALID_HANDLE, "No Volumes on the array handle");
+        return Refuse(ZUL_STATUS_INVALID_HANDLE, "No Volumes on the array handle");
     }
     _KRA_VolumeInfo volume{};
     error = getVolumeByHandle(session, *controller, volumeHandle, &volume);

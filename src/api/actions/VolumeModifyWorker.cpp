@@ -32,13 +32,6 @@ constexpr DWORD END_DEVICE_LIST_CAPACITY = 256;
 constexpr std::uint64_t TWO_TB = 1ull << 41;
 constexpr std::uint32_t RWH_PROTECTED_FIRST = 1, RWH_PROTECTED_LAST = 4;
 
-namespace Status {
-constexpr DWORD INVALID_PARAMETER = 2, INVALID_HANDLE = 3, INVALID_STRIP_SIZE = 4, INVALID_RAID_LEVEL = 7,
-                NOT_SUPPORTED = 14, INTERNAL_ERROR = 16, INVALID_STATE = 18, DATA_EXCEEDS_LIMITS = 21,
-                DISABLE_CACHE_FAILED = 25, UNSUPPORTED_RAID_LEVEL = 27, INVALID_NUMBER_OF_DISKS = 31,
-                INVALID_LOGICAL_SECTOR_SIZE = 34, DISK_TOO_SMALL = 37, UNFIT = 38, CODE_WITHOUT_TEXT = 45;
-}
-
 Error withDebug(Error error, const char* debug) {
     error.AddDebugInformation(debug);
     return error;
@@ -101,7 +94,7 @@ Error checkAddedDisk(Session* session, const Controller* controller, DWORD disk,
         return withDebug(error, "Disk not found in internalKraVolumeModify");
     }
     if (owner != controller) {
-        return Refuse(Status::UNFIT, "Disks on different controllers");
+        return Refuse(ActionRefusal::UNFIT_DISK, "Disks on different controllers");
     }
     _KRA_EndDeviceInfo device{};
     error = internalKraGetEndDeviceInfo(session, disk, &device);
@@ -111,34 +104,34 @@ Error checkAddedDisk(Session* session, const Controller* controller, DWORD disk,
     if (device.arrayHandle != 0 || device.deviceType != KraEndDeviceTypeDisk ||
         device.kraDiskState != KraDiskStateNormal || device.systemDisk == 1 ||
         device.kraDiskUsage != KraDiskUsagePassThru) {
-        return Refuse(Status::INVALID_STATE, "Disk cannot be used!");
+        return Refuse(ZUL_STATUS_INVALID_STATE, "Disk cannot be used!");
     }
     if (device.totalSize < members.smallest) {
-        return Refuse(Status::DISK_TOO_SMALL, "Disk too small!");
+        return Refuse(ZUL_STATUS_DISK_TOO_SMALL, "Disk too small!");
     }
     if (raidLevel != Raid0 && (device.isx8A != 0 || device.isx8B != 0)) {
-        return Refuse(Status::INVALID_RAID_LEVEL,
+        return Refuse(ZUL_STATUS_INVALID_RAID_LEVEL,
                       "Cannot modify a volume. The selected drive(s) consists of two SSD drives behind a switch on a "
                       "single card. Cannot be used in RAID 1, RAID 5 and RAID 10.");
     }
     if (device.blockSize != volume.logicalSectorSize) {
-        return Refuse(Status::INVALID_LOGICAL_SECTOR_SIZE,
+        return Refuse(ZUL_STATUS_INVALID_LOGICAL_SECTOR_SIZE,
                       "Cannot modify a volume. Selected drives have different logical sector size.");
     }
     if (volume.systemVolume != 0 &&
         device.endDeviceAddress.scsiAddress.host != members.reference.endDeviceAddress.scsiAddress.host) {
-        return Refuse(Status::UNFIT,
+        return Refuse(ActionRefusal::UNFIT_DISK,
                       "Cannot modify a system volume. Selected drives are connected to different HOX controller.");
     }
     if (device.diskType != members.reference.diskType) {
-        return Refuse(Status::INVALID_STATE,
+        return Refuse(ZUL_STATUS_INVALID_STATE,
                       "Cannot modify a volume. Selected drives are connected to different controllers.");
     }
     // The array record's words 9 and 10 that the array info shows as its smallest
     // disk size hold the array's identifier, which says nothing of sizes: the
     // smallest member's size is the least a disk needs to join.
     if (!expand && device.totalSize < members.smallest) {
-        return Refuse(Status::INVALID_PARAMETER, "Could not add the given disk as it is smaller than the minimum "
+        return Refuse(ZUL_STATUS_INVALID_PARAMETER, "Could not add the given disk as it is smaller than the minimum "
                                                  "size necessary for the array");
     }
     return Error();
@@ -154,7 +147,7 @@ Error validate(Session* session, const DWORD* disks, DWORD diskCount, DWORD volu
                const _KRA_VolumeInfo& volume, std::uint32_t raidLevel, std::uint32_t stripSize, bool expand,
                Validated& validated) {
     if (disks == nullptr && diskCount != 0) {
-        return Refuse(Status::INVALID_NUMBER_OF_DISKS, "Invalid number of disks");
+        return Refuse(ZUL_STATUS_INVALID_NUMBER_OF_DISKS, "Invalid number of disks");
     }
     Controller* controller = nullptr;
     Error error = getControllerOfVolume(session, volumeHandle, &controller);
@@ -177,7 +170,7 @@ Error validate(Session* session, const DWORD* disks, DWORD diskCount, DWORD volu
             return error;
         }
         if (raidLevel != volume.kraRaidLevel) {
-            return Refuse(Status::UNFIT, "Migration not supported");
+            return Refuse(ActionRefusal::UNFIT_DISK, "Migration not supported");
         }
     }
     Members members;
@@ -186,7 +179,7 @@ Error validate(Session* session, const DWORD* disks, DWORD diskCount, DWORD volu
         return error;
     }
     if (members.dualDriveCard && volume.zulRaidLevel == Raid0 && !expand) {
-        return Refuse(Status::CODE_WITHOUT_TEXT, "Cannot migrate RAID0 volume with Brisvallen x8 disk(s).");
+        return Refuse(ZUL_STATUS_RESERVED_45, "Cannot migrate RAID0 volume with Brisvallen x8 disk(s).");
     }
     _KRA_ControllerInfo controllerInfo{};
     error = internalKraGetControllerInfo(session, controller->GetHandle(), &controllerInfo);
@@ -212,54 +205,54 @@ Error validate(Session* session, const DWORD* disks, DWORD diskCount, DWORD volu
         return withDebug(error, "Couldn't get RAID level in internalKraVolumeModify");
     }
     if (levelInfo.isSupported == 0) {
-        return Refuse(Status::UNSUPPORTED_RAID_LEVEL, "Cannot modify a volume. Selected RAID level is not supported.");
+        return Refuse(ZUL_STATUS_UNSUPPORTED_RAID_LEVEL, "Cannot modify a volume. Selected RAID level is not supported.");
     }
     if (diskCount > raidInfo.maxRaidDisksSupported || diskCount > controllerInfo.totalSupportedDisks) {
-        return Refuse(Status::DATA_EXCEEDS_LIMITS, "Total supported raid disks for the controller exceeds limits");
+        return Refuse(ZUL_STATUS_DATA_EXCEEDS_LIMITS, "Total supported raid disks for the controller exceeds limits");
     }
     std::uint64_t total = static_cast<std::uint64_t>(array.numDisks) + diskCount;
     if (total < levelInfo.minDisks || total > levelInfo.maxDisks) {
-        return Refuse(Status::INVALID_NUMBER_OF_DISKS, "Invalid number of disks");
+        return Refuse(ZUL_STATUS_INVALID_NUMBER_OF_DISKS, "Invalid number of disks");
     }
     if (levelInfo.evenDiskCount != 0 && total % 2 != 0) {
-        return Refuse(Status::INVALID_NUMBER_OF_DISKS, "Even disk count required");
+        return Refuse(ZUL_STATUS_INVALID_NUMBER_OF_DISKS, "Even disk count required");
     }
     if (levelInfo.oddDiskCount != 0 && total % 2 == 0) {
-        return Refuse(Status::INVALID_NUMBER_OF_DISKS, "Odd disk count required");
+        return Refuse(ZUL_STATUS_INVALID_NUMBER_OF_DISKS, "Odd disk count required");
     }
     if (raidLevel == volume.kraRaidLevel && stripSize != volume.stripSize && raidLevel != Raid5) {
-        return Refuse(Status::INVALID_RAID_LEVEL, "Must change a RAID level if changing strip size");
+        return Refuse(ZUL_STATUS_INVALID_RAID_LEVEL, "Must change a RAID level if changing strip size");
     }
     error = getControllerOfVolume(session, volumeHandle, &controller);
     if (Error::IsError(error)) {
         return error;
     }
     if ((stripSize & levelInfo.stripSizesSupported) == 0) {
-        return Refuse(Status::INVALID_STRIP_SIZE, "Invalid strip size");
+        return Refuse(ZUL_STATUS_INVALID_STRIP_SIZE, "Invalid strip size");
     }
     const RaidLevelTableRow* row = FindRaidLevelRow(volume.kraRaidLevel);
     if (row == nullptr) {
-        return refuseWithDebug(Status::INTERNAL_ERROR, "Unable to get RAID table entry");
+        return refuseWithDebug(ZUL_STATUS_INTERNAL_ERROR, "Unable to get RAID table entry");
     }
     if (diskCount != 0 && (row->migrationTargets & raidLevel) == 0) {
-        return refuseWithDebug(Status::NOT_SUPPORTED, "migration not allowed");
+        return refuseWithDebug(ZUL_STATUS_NOT_SUPPORTED, "migration not allowed");
     }
     std::uint64_t estimate = EstimateVolumeSize(raidLevel, members.smallest, total);
     if (controllerInfo.twoTbVolumePrebootSupport != 1 && estimate >= TWO_TB) {
-        return Refuse(Status::DATA_EXCEEDS_LIMITS, "Controller does not support >= 2TB volume!");
+        return Refuse(ZUL_STATUS_DATA_EXCEEDS_LIMITS, "Controller does not support >= 2TB volume!");
     }
     if (volume.systemVolume != 0 && estimate >= TWO_TB && !members.gpt) {
-        return Refuse(Status::DATA_EXCEEDS_LIMITS, "Cannot Create >= 2TB system volume!");
+        return Refuse(ZUL_STATUS_DATA_EXCEEDS_LIMITS, "Cannot Create >= 2TB system volume!");
     }
     RaidVolume* object = session->GetVolumeByHandle(volumeHandle);
     if (object == nullptr) {
-        return refuseWithDebug(Status::INTERNAL_ERROR, "couldn't get RaidVolume");
+        return refuseWithDebug(ZUL_STATUS_INTERNAL_ERROR, "couldn't get RaidVolume");
     }
     if (object->GetVolumeGroup() == nullptr) {
-        return Refuse(Status::INTERNAL_ERROR);
+        return Refuse(ZUL_STATUS_INTERNAL_ERROR);
     }
     if (object->GetVolumeGroup()->GetVolumeStateCode() != 0) {
-        return Refuse(Status::INVALID_STATE);
+        return Refuse(ZUL_STATUS_INVALID_STATE);
     }
     validated.controller = controller;
     validated.volume = object;
@@ -284,7 +277,7 @@ Error claimDisks(Session* session, const Validated& validated, const DWORD* disk
         error = RunDiskActionSteps(*session, *validated.controller, disks[index],
                                    {{DiskActionCodeDisableWriteCache}}, nullptr);
         if (Error::IsError(error)) {
-            return refuseWithDebug(Status::DISABLE_CACHE_FAILED, "Unable to disable cache on disk");
+            return refuseWithDebug(ZUL_STATUS_DISABLE_CACHE_FAILED, "Unable to disable cache on disk");
         }
     }
     return Error();
