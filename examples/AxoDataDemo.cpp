@@ -6,7 +6,8 @@
 // with its handle, ports, disks, arrays and volumes; then the session that a
 // population builds; then, through the C API alone, every controller, RAID info
 // with its RAID levels, port and phy with their handles; and last a disk marked
-// as spare through a disk transaction.
+// as spare and unmarked through the C API's disk actions, and their refusal on
+// the password-locked disk.
 //
 // Then the picture as the application receives it from AxoDataSource::Load.
 // "server-with-fault" is the server whose driver is busy at the first array-member
@@ -18,8 +19,8 @@
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
 #include "SessionPrinter.h"
+#include "DemoDiskActions.h"
 #include "DemoVolumeModify.h"
-#include "TransactionDemo.h"
 
 #include "Middleware/StorageManagement.h"
 #include "Middleware/VyreException.h"
@@ -185,7 +186,7 @@ int main(int argc, char** argv) {
     }
     bool loaded = PrintThroughDataSource();
     reported = reported && (loaded || withFault);
-    DemonstrateMarkAsSpare();
+    DemoDiskActions();
     reported = DemonstrateVolumeModify() && reported;
     if (!machine.Violations().empty()) {
         std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());

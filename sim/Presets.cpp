@@ -146,6 +146,14 @@ MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& opti
     sata.optionRomVersion = serverOptionRom();
     // The disk bay of port 4 is external and hot-pluggable (PxCMD ESP and HPCP).
     sata.ports[4].capabilities |= 1u << 21 | 1u << 18;
+    // Nine ports; the free disks on ports 5 to 8 follow the others in RAID order.
+    std::size_t portCount = options.freeDisks ? SERVER_SATA_PORTS : 6;
+    sata.hostCapabilities = (sata.hostCapabilities & ~0x1Fu) | static_cast<std::uint32_t>(portCount - 1);
+    sata.SetPortsImplemented((1u << portCount) - 1);
+    for (std::size_t port = 5; port < portCount; ++port) {
+        sata.ports[port].capabilities = 0x00000001;
+        sata.ports[port].disk = disk(SERVER_FREE_SATA_DISKS[port - 5], "Quarn HDD QH1000 1TB", 1953525168);
+    }
     sata.SetPciIdentity(QUARN_VENDOR, 0x5A2C, QUARN_VENDOR, 0x0002, 0x03, 0x010400);
     for (SataPort& port : sata.ports) {
         if (port.disk) {
@@ -175,6 +183,10 @@ MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& opti
     nvme.hardwareXor = 1;
     addDrive(nvme, 0, "QN1000M0201", "Quarn NVMe QN1000", 1953525168);
     addDrive(nvme, 1, "QN1000M0202", "Quarn NVMe QN1000", 1953525168);
+    if (options.freeDisks) {
+        addDrive(nvme, 2, SERVER_FREE_NVME_DISKS[0], "Quarn NVMe QN1000", 1953525168);
+        addDrive(nvme, 3, SERVER_FREE_NVME_DISKS[1], "Quarn NVMe QN1000", 1953525168);
+    }
     built.nvme = builder.AddDictionaryController(dictionaryController("\\Device\\RaidPort1", 0x5B12, 2050), nvme,
                                                  nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
     RaidArraySpec stripeArray;
@@ -324,7 +336,7 @@ bool BuildByName(const std::string& name, SimMachine& machine) {
     } else if (name == "server") {
         BuildMixedServer(machine);
     } else if (name == "server-duplicate-names") {
-        BuildMixedServer(machine, MixedServerOptions{true});
+        BuildMixedServer(machine, MixedServerOptions{.duplicateVolumeName = true});
     } else if (name == "crowded") {
         BuildCrowdedMachine(machine);
     } else if (name == "large") {

@@ -21,11 +21,17 @@ struct SataWorkstation {
 
 SataWorkstation BuildSataWorkstation(SimMachine& machine);
 
-// A server: a SATA RAID controller (the workstation's four disks, each with its
-// RAID disk record: a RAID 1 volume on the disks of ports 0 and 1, the disk of
-// port 2 a spare), an NVMe RAID controller (two disks with a RAID 0 volume) and
-// a spanning virtual-RAID controller (two disks). The spanning one comes first
-// in the device tree, so the locator's ordering shows.
+// A server: a SATA RAID controller of nine ports (the workstation's four disks
+// and four free ones on ports 5 to 8, each with its RAID disk record: a RAID 1
+// volume on the disks of ports 0 and 1, the disk of port 2 a spare, the locked
+// disk on port 4, healthy pass-through disks on ports 5 to 8), an NVMe RAID
+// controller (two disks with a RAID 0 volume and two free pass-through disks)
+// and a spanning virtual-RAID controller (two disks). The spanning one comes
+// first in the device tree, so the locator's ordering shows.
+inline constexpr std::size_t SERVER_SATA_PORTS = 9;
+inline constexpr const char* SERVER_FREE_SATA_DISKS[] = {"QH1000B0005", "QH1000B0006", "QH1000B0007",
+                                                         "QH1000B0008"};
+inline constexpr const char* SERVER_FREE_NVME_DISKS[] = {"QN1000M0203", "QN1000M0204"};
 inline constexpr char SERVER_MIRROR_VOLUME[] = "SataMirror";
 inline constexpr char SERVER_STRIPE_VOLUME[] = "NvmeStripe";
 struct MixedServer {
@@ -37,6 +43,10 @@ struct MixedServerOptions {
     // The NVMe volume carries the SATA volume's name, as after a rename by
     // another program; the library's name check renames it.
     bool duplicateVolumeName = false;
+    // The free disks (SATA ports 5 to 8, the NVMe disks 2 and 3); sweeps that
+    // repeat whole discoveries may leave them out, as they only add more of the
+    // same requests.
+    bool freeDisks = true;
 };
 MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& options = {});
 

@@ -180,7 +180,7 @@ TEST_F(CreateModifyParamsTest, SetUpWritesCheckboxesIndexesAndTheRecord) {
         setUp(members, 0, 0, "NewMirror", Raid1, (100ull << 30) + 12345, StripSize64kB, RwhPolicyDistributed);
     ASSERT_TRUE(Error::IsSuccessful(error)) << error.DebugInformationText();
 
-    std::vector<std::string> expected(4, "raid.set.field199");
+    std::vector<std::string> expected(store().DiskCount(), "raid.set.field199");
     expected.insert(expected.end(), {"raid.set.field199", "raid.set.field199", "raid.set.field72",
                                      "raid.set.field76", "raid.set.group4"});
     EXPECT_EQ(kindsSent(), expected);
@@ -281,10 +281,11 @@ TEST_F(CreateModifyParamsTest, SetUpFailuresEndItWithTheirTexts) {
         ASSERT_FALSE(sent().empty());
         EXPECT_EQ(sent().back().kind, c.lastKind);
     }
-    // A checkbox write that fails on a member (the fifth write: after the four clears).
+    // A checkbox write that fails on a member (the first write after the clears of every RAID disk).
     machine_.ClearFaults();
     unsigned before = static_cast<unsigned>(machine_.LogOf("raid.set.field199").size());
-    machine_.InjectFault(Sim::Faults::RaidStatusWord("raid.set.field199", 11, before + 5));
+    unsigned clears = static_cast<unsigned>(store().DiskCount());
+    machine_.InjectFault(Sim::Faults::RaidStatusWord("raid.set.field199", 11, before + clears + 1));
     Error error = setUp({diskOfPort(4)}, 0, 0, "Vol", Raid1, 0, StripSize64kB, 0);
     EXPECT_TRUE(contains(error.DebugInformationText(), "unable to set checkbox"))
         << error.DebugInformationText();

@@ -416,7 +416,9 @@ TEST_P(LoadFaultTest, EveryRequestOfALoadFailedOnce) {
 #endif
     const FaultKind& fault = std::get<0>(GetParam());
     const unsigned shard = std::get<1>(GetParam());
-    Sim::Presets::BuildMixedServer(machine);
+    // Without the free disks: they only add more of the requests already failed.
+    const Sim::Presets::MixedServerOptions server{.freeDisks = false};
+    Sim::Presets::BuildMixedServer(machine, server);
     std::string cleanSystem;
     std::vector<Sent> sent;
     {
@@ -435,7 +437,7 @@ TEST_P(LoadFaultTest, EveryRequestOfALoadFailedOnce) {
         Platform::InstallClock(&TestSupport::Clock());
         Sim::SimMachine faulty;
         Sim::ScopedMachine scopedFaulty(faulty);
-        Sim::Presets::BuildMixedServer(faulty);
+        Sim::Presets::BuildMixedServer(faulty, server);
         faulty.InjectFault(fault.make(request));
         AxoDataSource source;
         ResultDictionary result;

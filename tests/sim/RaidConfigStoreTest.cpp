@@ -628,7 +628,7 @@ TEST(RaidConfigPresets, EveryControllerOfTheServerServesAConfiguration) {
     const struct {
         const Sim::BuiltController* built;
         std::size_t disks, arrays, volumes;
-    } expected[] = {{&server.sata, 4, 1, 1}, {&server.nvme, 2, 1, 1}, {&server.spanning, 2, 0, 0}};
+    } expected[] = {{&server.sata, 8, 1, 1}, {&server.nvme, 4, 1, 1}, {&server.spanning, 2, 0, 0}};
     for (const auto& controller : expected) {
         ASSERT_NE(controller.built->raidConfig, nullptr);
         EXPECT_EQ(controller.built->raidConfig->DiskCount(), controller.disks);
