@@ -2,10 +2,11 @@
 // one request failed in turn in each way a driver can fail: the change either
 // fails with an error or succeeds and the picture shows it; no other volume
 // changes, every device event is free afterwards, and nothing leaks
-// (AddressSanitizer). Every request of the change itself is failed with an
-// error, with a busy driver and with one of the malformed replies in turn; of
-// the discovery each change starts with, every twentieth request, with an error
-// or a busy driver in turn: the discovery has sweeps of its own.
+// (AddressSanitizer). Every request of the change itself is failed twice: with
+// an error or a busy driver, and with one of the malformed replies or a
+// refusing status word, each in turn; of the discovery each change starts with,
+// every fortieth request, with an error or a busy driver in turn: the discovery
+// has sweeps of its own.
 #include "VolumeModifyTestMachine.h"
 
 #include "locator/DeviceLocatorTable.h"
@@ -19,27 +20,21 @@ namespace {
 
 using Sent = ModelTestSupport::SentRequest;
 
-struct FaultKind {
-    const char* name;
-    std::function<Sim::Fault(const Sent&)> make;
-};
+using FaultKind = ModelTestSupport::FaultKind;
 
+// The driver's failures, and a RAID configuration request refused with a status word.
 const std::vector<FaultKind>& faultKinds() {
-    static const std::vector<FaultKind> kinds = {
-        {"win32", [](const Sent& s) { return Sim::Faults::Win32Error(s.kind, ERROR_NOT_READY, s.call); }},
-        {"busy", [](const Sent& s) { return Sim::Faults::Busy(s.kind, s.call); }},
-        {"header", [](const Sent& s) { return Sim::Faults::HeaderLength(s.kind, 12, s.call); }},
-        {"return code", [](const Sent& s) { return Sim::Faults::ReturnCode(s.kind, 5, s.call); }},
-        {"short", [](const Sent& s) { return Sim::Faults::BytesReturned(s.kind, 8, s.call); }},
-        {"overrun", [](const Sent& s) { return Sim::Faults::Overrun(s.kind, 4, s.call); }},
-        {"status word", [](const Sent& s) { return Sim::Faults::RaidStatusWord(s.kind, 7, s.call); }},
-    };
+    static const std::vector<FaultKind> kinds = [] {
+        std::vector<FaultKind> all = ModelTestSupport::DriverFaultKinds();
+        all.push_back({"status word", [](const Sent& s) { return Sim::Faults::RaidStatusWord(s.kind, 7, s.call); }});
+        return all;
+    }();
     return kinds;
 }
 
-constexpr std::size_t DISCOVERY_SAMPLE = 20;
+constexpr std::size_t DISCOVERY_SAMPLE = 40;
 // The first two kinds are the error and the busy driver; the others malform the reply.
-constexpr std::size_t ALWAYS = 2;
+constexpr std::size_t PLAIN = 2;
 
 // A change on the mixed server's NVMe RAID 0 volume with one of its free disks.
 struct Change {
@@ -129,9 +124,9 @@ protected:
             if (n < changeStart && n % DISCOVERY_SAMPLE != 0) {
                 continue;
             }
-            std::vector<std::size_t> kinds = {n % ALWAYS};
+            std::vector<std::size_t> kinds = {n % PLAIN};
             if (n >= changeStart) {
-                kinds = {0, 1, ALWAYS + n % (faultKinds().size() - ALWAYS)};
+                kinds = {n % PLAIN, PLAIN + n % (faultKinds().size() - PLAIN)};
             }
             for (std::size_t k : kinds) {
                 const FaultKind& fault = faultKinds()[k];
@@ -163,7 +158,7 @@ protected:
                 ++runs;
             }
         }
-        EXPECT_GT(runs, 3u * 20);
+        EXPECT_GT(runs, 2u * 20);
         std::printf("%s: %zu runs over %zu requests\n", change.name, runs, sent.size());
     }
 

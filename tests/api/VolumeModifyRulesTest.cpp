@@ -10,15 +10,6 @@ namespace {
 namespace Words = Sim::RaidGroups;
 using Server = Sim::Presets::ModificationServer;
 
-void putText(Sim::RecordWords& words, unsigned first, std::size_t width, const std::string& text) {
-    for (std::size_t i = 0; i < width; ++i) {
-        std::uint32_t byte = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
-        std::uint32_t& word = words.at(first + i / 4);
-        unsigned shift = static_cast<unsigned>(i % 4) * 8;
-        word = (word & ~(0xFFu << shift)) | (byte << shift);
-    }
-}
-
 class ModifyRuleTest;
 
 struct Row {
@@ -110,8 +101,8 @@ const Row rows[] = {
     {"DualDriveCardBeyondRaid0",
      [](Server& s) {
          Sim::RecordWords& words = s.nvme.raidConfig->DiskWords(4);
-         putText(words, Words::Disk::SERIAL, 20, "QD2000X0001-A");
-         putText(words, Words::Disk::MODEL, 40, "Quarn NVMe Duo QD2 2TB");
+         PutRecordText(words, Words::Disk::SERIAL, 20, "QD2000X0001-A");
+         PutRecordText(words, Words::Disk::MODEL, 40, "Quarn NVMe Duo QD2 2TB");
      },
      [](ModifyRuleTest& t) { return t.migrate(t.nvmeVolume(), Raid5, STRIP_64, {t.nvmeFree(0)}); }, 7, 0xA0010007,
      "Cannot modify a volume. The selected drive(s) consists of two SSD drives behind a switch on a single card. "

@@ -7,15 +7,6 @@ namespace {
 namespace Words = Sim::RaidGroups;
 using Triggers = std::vector<std::uint32_t>;
 
-void putText(Sim::RecordWords& words, unsigned first, std::size_t width, const std::string& text) {
-    for (std::size_t i = 0; i < width; ++i) {
-        std::uint32_t byte = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
-        std::uint32_t& word = words.at(first + i / 4);
-        unsigned shift = static_cast<unsigned>(i % 4) * 8;
-        word = (word & ~(0xFFu << shift)) | (byte << shift);
-    }
-}
-
 class VolumeModifyServerTest : public VolumeModifyTestBase {
 protected:
     void SetUp() override {
@@ -91,8 +82,8 @@ TEST_F(VolumeModifyServerTest, StripOnlyChangeOfAMirrorIsRefused) {
 
 TEST_F(VolumeModifyServerTest, DualDriveMemberStopsARaid0MigrationButNotAnExpansion) {
     Sim::RecordWords& member = nvme().DiskWords(0);
-    putText(member, Words::Disk::SERIAL, 20, "QD2000X0201-A");
-    putText(member, Words::Disk::MODEL, 40, "Quarn NVMe Duo QD2 2TB");
+    PutRecordText(member, Words::Disk::SERIAL, 20, "QD2000X0201-A");
+    PutRecordText(member, Words::Disk::MODEL, 40, "Quarn NVMe Duo QD2 2TB");
     look();
     DWORD added = diskOf(server_.nvme, freeOrdinal());
     KraResult refused = migrate(stripe(), Raid5, StripSize64kB, {added});

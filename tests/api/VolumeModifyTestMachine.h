@@ -17,6 +17,16 @@
 #include <string>
 #include <vector>
 
+// Writes a NUL-padded text over consecutive little-endian words of a record.
+inline void PutRecordText(Sim::RecordWords& words, unsigned first, std::size_t width, const std::string& text) {
+    for (std::size_t i = 0; i < width; ++i) {
+        std::uint32_t byte = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+        std::uint32_t& word = words.at(first + i / 4);
+        unsigned shift = static_cast<unsigned>(i % 4) * 8;
+        word = (word & ~(0xFFu << shift)) | (byte << shift);
+    }
+}
+
 // A 480 GB disk of the modification server's kind, with a RAID record.
 inline Sim::SataDisk QuarnSsd(const char* serial, std::uint64_t sectors) {
     Sim::IdentifySpec spec;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +67,26 @@ template <typename Run> std::vector<SentRequest> RequestsSentBy(Sim::SimMachine&
         sent.push_back({request.kind, ++calls[request.kind]});
     }
     return sent;
+}
+
+// One way a driver can fail a request, made for a request as sent.
+struct FaultKind {
+    const char* name;
+    std::function<Sim::Fault(const SentRequest&)> make;
+};
+
+// An error, a busy driver, and the four malformed replies, in this order.
+inline const std::vector<FaultKind>& DriverFaultKinds() {
+    using Sent = SentRequest;
+    static const std::vector<FaultKind> kinds = {
+        {"win32", [](const Sent& s) { return Sim::Faults::Win32Error(s.kind, ERROR_NOT_READY, s.call); }},
+        {"busy", [](const Sent& s) { return Sim::Faults::Busy(s.kind, s.call); }},
+        {"header", [](const Sent& s) { return Sim::Faults::HeaderLength(s.kind, 12, s.call); }},
+        {"return code", [](const Sent& s) { return Sim::Faults::ReturnCode(s.kind, 5, s.call); }},
+        {"short", [](const Sent& s) { return Sim::Faults::BytesReturned(s.kind, 8, s.call); }},
+        {"overrun", [](const Sent& s) { return Sim::Faults::Overrun(s.kind, 4, s.call); }},
+    };
+    return kinds;
 }
 
 } // namespace ModelTestSupport
