@@ -102,7 +102,7 @@ bool DemonstrateVolumeModify() {
         return false;
     }
     std::printf("  KraRaidLevelModify: to RAID 5 with 64 kB strips, adding disk %u\n", static_cast<unsigned>(disk));
-    DWORD added[] = {disk};
+    std::uint32_t added[] = {disk};
     _ZUL_RaidLevelModifyParams params{StripSize64kB, Raid5, 0, added, 1};
     if (!succeeded(KraRaidLevelModify(volume, &params), "KraRaidLevelModify") ||
         !printVolume("while migrating", volume)) {

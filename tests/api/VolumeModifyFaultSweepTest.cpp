@@ -64,9 +64,7 @@ protected:
     }
 
     KraResult run(const Change& change) {
-        DWORD disks[] = {disk_};
-        _ZUL_RaidLevelModifyParams params{change.strip, change.level, 0, disks, 1};
-        return Take(KraRaidLevelModify(volume_, &params));
+        return Take(modifyLevel(volume_, change.level, change.strip, {disk_}));
     }
 
     // The words of every volume but the changed one, on every controller.

@@ -37,9 +37,7 @@ public:
     DWORD nvmeFree(unsigned n) const { return diskOf(server_.nvme, 4 + n); }
 
     _KRA_Error migrate(DWORD volume, std::uint32_t level, std::uint32_t strip, std::vector<DWORD> disks) {
-        disks_ = std::move(disks);
-        _ZUL_RaidLevelModifyParams params{strip, level, 0, disks_.data(), static_cast<std::uint32_t>(disks_.size())};
-        return KraRaidLevelModify(volume, &params);
+        return modifyLevel(volume, level, strip, disks);
     }
     _KRA_Error addDisks(std::vector<DWORD> disks, _ZUL_StripSize strip = StripSizeUnknown) {
         disks_ = std::move(disks);

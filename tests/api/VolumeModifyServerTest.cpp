@@ -26,8 +26,7 @@ protected:
     }
     DWORD stripe() const { return volumeNamed(Sim::Presets::SERVER_STRIPE_VOLUME); }
     KraResult migrate(DWORD volume, std::uint32_t level, std::uint32_t strip, std::vector<DWORD> disks) {
-        _ZUL_RaidLevelModifyParams params{strip, level, 0, disks.data(), static_cast<std::uint32_t>(disks.size())};
-        return Take(KraRaidLevelModify(volume, &params));
+        return Take(modifyLevel(volume, level, strip, disks));
     }
 
     Sim::Presets::MixedServer server_;

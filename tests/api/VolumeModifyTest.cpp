@@ -49,8 +49,7 @@ protected:
     DWORD sataFree(unsigned n) const { return diskOfPort(server_.sata, 3 + n); }
 
     KraResult migrate(DWORD volume, std::uint32_t level, std::uint32_t strip, std::vector<DWORD> disks) {
-        _ZUL_RaidLevelModifyParams params{strip, level, 0, disks.data(), static_cast<std::uint32_t>(disks.size())};
-        return Take(KraRaidLevelModify(volume, &params));
+        return Take(modifyLevel(volume, level, strip, disks));
     }
     KraResult addDisks(DWORD array, std::vector<DWORD> disks, _ZUL_StripSize strip = StripSizeUnknown) {
         return Take(KraAddDisksToArray(array, disks.data(), static_cast<DWORD>(disks.size()), strip));

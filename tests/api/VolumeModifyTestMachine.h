@@ -43,6 +43,14 @@ class VolumeModifyTestBase : public ApiTest {
 protected:
     using Error = CConsolidatedError;
 
+    // KraRaidLevelModify with the facade's record; its disk handles are 32-bit words.
+    static _KRA_Error modifyLevel(DWORD volume, std::uint32_t level, std::uint32_t strip,
+                                  const std::vector<DWORD>& disks) {
+        std::vector<std::uint32_t> handles(disks.begin(), disks.end());
+        _ZUL_RaidLevelModifyParams params{strip, level, 0, handles.data(), static_cast<std::uint32_t>(handles.size())};
+        return KraRaidLevelModify(volume, &params);
+    }
+
     // Finds the handles of the machine as it is now.
     void look() {
         session_ = std::make_unique<Session>();
