@@ -199,7 +199,7 @@ TEST_F(CreateModifyParamsTest, SetUpWritesCheckboxesIndexesAndTheRecord) {
 
     // The record as sent: length, name, 100 GiB in MiB, strip in KiB, the
     // level's driver code and domains, two members, no recovery, policy code 3.
-    const Sim::LoggedRequest& record = sent().back();
+    const Sim::LoggedRequest record = sent().back();
     ASSERT_GE(record.input.size(), DATA + 48u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record.input[DATA + 4]), 16),
               std::string("NewMirror\0\0\0\0\0\0\0", 16));

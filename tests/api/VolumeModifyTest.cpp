@@ -306,17 +306,30 @@ TEST_F(VolumeModifyTest, RequestSequenceOfAMigration) {
     EXPECT_EQ(recordWordsWritten(11), (std::vector<std::uint32_t>{3, 3}));
 }
 
-// More disks than the 256 a first list holds: the NVMe volumes of a large
-// machine, whose members come after 256 SATA disks, can still be changed.
-TEST_F(VolumeModifyTest, VolumesBeyondTheFirst256DisksCanBeChanged) {
-    Sim::Presets::LargeMachine large = Sim::Presets::BuildLargeMachine(machine_, 16, 16);
-    look();
-    DWORD volume = volumeNamed("NVol_0");
+// More disks than the 256 a first list holds: 6 SATA disks and 266 NVMe drives.
+// The list is asked again with the number it reports, and the volume grows.
+TEST_F(VolumeModifyTest, VolumesOfAMachineOfMoreThan256DisksCanBeChanged) {
+    build(4, 262);
+    DWORD volume = volumeNamed(Sim::Presets::MODIFY_NVME_VOLUME);
     ASSERT_NE(volume, 0u);
-    auto triggers = mark(large.nvme);
+    auto triggers = mark(server_.nvme);
     KraResult result = Take(KraExpandVolume(volume, 0));
     ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / " << result.debug;
     EXPECT_EQ(triggers.Since(), (Triggers{PARSE_MIGRATION, MIGRATE}));
+}
+
+// The large preset's NVMe volumes, whose members come after its 384 SATA
+// disks, take a change as well; here one SATA controller stands for them.
+TEST_F(VolumeModifyTest, LargePresetsNvmeVolumeCanBeChanged) {
+    Sim::Presets::LargeMachine large = Sim::Presets::BuildLargeMachine(machine_, 1, 16);
+    look();
+    DWORD volume = volumeNamed("NVol_1");
+    ASSERT_NE(volume, 0u);
+    auto triggers = mark(large.nvme);
+    KraResult result = migrate(volume, Raid5, StripSize32kB, {});
+    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / " << result.debug;
+    EXPECT_EQ(triggers.Since(), (Triggers{PARSE_MIGRATION, MIGRATE}));
+    EXPECT_EQ(settled(volume).stripSize, StripSize32kB);
 }
 
 } // namespace
