@@ -33,6 +33,7 @@
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
 #include "SessionPrinter.h"
+#include "DemoVolumeModify.h"
 
 #include "Middleware/StorageManagement.h"
 #include "Middleware/VyreException.h"
@@ -200,6 +201,7 @@ bool demonstrate(Sim::SimMachine& machine, const std::string& preset, bool withF
     DemoDiskActions();
     DemonstrateVolumeCreate();
     DemonstrateVolumeActions(machine);
+    DemonstrateVolumeModify();
     DemonstrateControllerActions();
     std::vector<std::string> violations = machine.Violations();
     if (!violations.empty()) {

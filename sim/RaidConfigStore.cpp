@@ -296,6 +296,9 @@ std::uint32_t RaidConfigStore::ReadRecord(std::uint32_t group, std::uint32_t ind
     if (group == REFRESH_PARTITIONS && controllerRules_.PartitionRefreshStatus() != RaidStatus::OK) {
         return controllerRules_.PartitionRefreshStatus();
     }
+    if (group == VOLUME) {
+        modification_.OnVolumeRead(*this, index1);
+    }
     if (!build(group, index1, index2, record)) {
         return RaidStatus::TABLE_ERROR;
     }
@@ -533,8 +536,14 @@ std::uint32_t RaidConfigStore::outcomeOf(const PendingChange& change) {
     case RaidTrigger::CREATE_VOLUME_FROM_DISK:
         outcome = VolumeCreation::Create(*this, change.trigger == RaidTrigger::CREATE_VOLUME_FROM_DISK);
         break;
+    case RaidTrigger::PARSE_EXPAND:
+    case RaidTrigger::EXPAND_ARRAY:
+    case RaidTrigger::PARSE_MIGRATION:
+    case RaidTrigger::MIGRATE_VOLUME:
+        outcome = modification_.Trigger(*this, change.trigger);
+        break;
     default:
-        // Resetting, expanding and migrating are not played yet.
+        // Resetting is not played.
         break;
     }
     return change.script ? *change.script : outcome;

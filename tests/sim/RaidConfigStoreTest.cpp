@@ -468,7 +468,7 @@ TEST_F(RaidConfigStoreTest, ScriptedOutcomesAndTriggersNotPlayedYet) {
     EXPECT_EQ(read(3, 2).Word(22), 5u);
     EXPECT_EQ(read(3, 2).Word(48), Sim::RaidDiskUsage::PASS_THROUGH);
 
-    write(1, 0, 74, Sim::RaidTrigger::PARSE_EXPAND);
+    write(1, 0, 74, Sim::RaidTrigger::RESET_CONFIGURATION);
     EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::NOT_IMPLEMENTED);
 
     store().SetPendingReads(1);
@@ -567,8 +567,7 @@ TEST_F(RaidConfigStoreTest, TriggerCodesOtherThanTheActions) {
     EXPECT_FALSE(store().ChangePending());
     EXPECT_EQ(read(1).Word(C::VOLUME_ACTIONS_PENDING), 0u);
     store().SetPendingReads(0);
-    for (std::uint32_t code : {Sim::RaidTrigger::RESET_CONFIGURATION, Sim::RaidTrigger::PARSE_EXPAND,
-                               Sim::RaidTrigger::EXPAND_ARRAY, Sim::RaidTrigger::MIGRATE_VOLUME, 11u}) {
+    for (std::uint32_t code : {Sim::RaidTrigger::RESET_CONFIGURATION, 11u}) {
         SCOPED_TRACE(code);
         write(1, 0, 74, code);
         EXPECT_EQ(read(1).Word(C::ERROR_NUM), Sim::RaidCfgStatus::NOT_IMPLEMENTED);
