@@ -1,5 +1,6 @@
 #include "CIoctlScsiPassThroughDirect.h"
 
+#include <cstddef>
 #include <cstring>
 
 using Error = CConsolidatedError;
@@ -63,10 +64,15 @@ void CIoctlScsiPassThroughDirect::_realFormatInputBuffer(CConsolidatedError& err
 }
 
 void CIoctlScsiPassThroughDirect::_realAllocateOutputBuffer(CConsolidatedError& error) {
-    CIoctl::_realAllocateOutputBuffer(error);
-    if (Error::IsSuccessful(error)) {
-        allocateData(error);
+    // The record's echo only: the data buffer stays where the record points.
+    releaseWiped(outBuffer_, outBufferSize_);
+    performed_.store(false);
+    outBuffer_ = allocateCleared(outBufferSize_);
+    if (outBuffer_ == nullptr) {
+        error.SetStatus(Error::ERROR_TYPE_WIN32, ERROR_OUTOFMEMORY, texts_.allocationFailed);
+        return;
     }
+    allocateData(error);
 }
 
 void CIoctlScsiPassThroughDirect::_realFreeOutputBuffer(CConsolidatedError& error) {
@@ -79,6 +85,11 @@ void CIoctlScsiPassThroughDirect::_realInvoke(CConsolidatedError& error, bool as
     if (!allocateData(error)) {
         status_ = error;
         return;
+    }
+    if (inBuffer_ != nullptr) {
+        // A record built before the data buffer was last allocated points at it again.
+        PVOID data = data_;
+        std::memcpy(inBuffer_ + offsetof(SCSI_PASS_THROUGH_DIRECT, DataBuffer), &data, sizeof data);
     }
     CIoctl::_realInvoke(error, asynchronous, event, context);
 }

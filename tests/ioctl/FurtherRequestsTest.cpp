@@ -160,6 +160,11 @@ TEST_F(FurtherRequestsTest, PassThroughDirectRecordsPointAtTheRequestsDataBuffer
         EXPECT_EQ(std::vector<std::uint8_t>(sent.Cdb, sent.Cdb + 6), test.cdb);
         BYTE* data = request->GetData();
         EXPECT_EQ(sent.DataBuffer, test.dataSize == 0 ? nullptr : data);
+        // Sent again after its output was given back, the record built before points at the new data buffer.
+        ExpectSuccess(request->FreeOutputBuffer());
+        ExpectSuccess(request->Invoke());
+        std::memcpy(&sent, device->input.data(), sizeof sent);
+        EXPECT_EQ(sent.DataBuffer, test.dataSize == 0 ? nullptr : request->GetData());
     }
 }
 
