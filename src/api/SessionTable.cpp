@@ -1,5 +1,8 @@
 #include "SessionTable.h"
 
+#include "model/CDictionarySingleton.h"
+#include "model/HandleManager.h"
+#include "model/PopulationMutex.h"
 #include "platform/Clock.h"
 #include "platform/ProcessState.h"
 
@@ -8,6 +11,12 @@
 namespace {
 
 using Error = CConsolidatedError;
+
+Error notInitialized() {
+    Error error;
+    error.SetError(Error::ZUL_ERROR_NOT_INITIALIZED);
+    return error;
+}
 
 Error invalidSession() {
     Error error;
@@ -65,35 +74,58 @@ void SessionTable::resetProcessState() {
         }
         table.detached_.clear();
         table.nextSessionId_ = 1;
+        table.initialized_.store(false);
     }
+}
+
+std::vector<std::unique_ptr<Session>> SessionTable::detachAll() {
+    std::vector<std::unique_ptr<Session>> idle;
+    for (SessionSlot& slot : slots_) {
+        std::uint32_t users = slot.useCount;
+        std::unique_ptr<Session> session = slot.Clear();
+        if (session == nullptr) {
+            continue;
+        }
+        if (users > 0) {
+            detached_.push_back({std::move(session), users});
+        } else {
+            idle.push_back(std::move(session));
+        }
+    }
+    return idle;
 }
 
 void SessionTable::Initialize() {
-    std::vector<std::unique_ptr<Session>> dropped;
-    std::lock_guard<std::mutex> guard(lock_);
-    for (SessionSlot& slot : slots_) {
-        dropped.push_back(slot.Clear());
+    if (initialized_.load()) {
+        return;
     }
+    std::vector<std::unique_ptr<Session>> idle;
+    std::lock_guard<std::mutex> guard(lock_);
+    // Tested again under the lock: of callers that all saw "not initialised",
+    // only the first clears the table.
+    if (!initialized_.load()) {
+        idle = detachAll();
+        initialized_.store(true);
+    }
+    // The idle sessions are destroyed after the lock is left.
 }
 
-void SessionTable::Finalize() {
+CConsolidatedError SessionTable::Finalize() {
     std::vector<std::unique_ptr<Session>> idle;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (SessionSlot& slot : slots_) {
-            std::uint32_t users = slot.useCount;
-            std::unique_ptr<Session> session = slot.Clear();
-            if (session == nullptr) {
-                continue;
-            }
-            if (users > 0) {
-                detached_.push_back({std::move(session), users});
-            } else {
-                idle.push_back(std::move(session));
-            }
-        }
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!initialized_.load()) {
+        return notInitialized();
     }
-    // The idle sessions are destroyed here, outside the lock.
+    idle = detachAll();
+    idle.clear();
+    {
+        // Never while a population reads the cache or registers handles.
+        std::lock_guard<std::mutex> population(Model::PopulationMutex());
+        CDictionarySingleton::Finalize();
+        HandleManager::Instance()->Clear();
+    }
+    initialized_.store(false);
+    return Error();
 }
 
 SessionSlot* SessionTable::claimSlot() {
@@ -138,6 +170,9 @@ CConsolidatedError SessionTable::Open(DWORD* sessionId) {
     Error error;
     *sessionId = 0;
     std::lock_guard<std::mutex> guard(lock_);
+    if (!initialized_.load()) {
+        return notInitialized();
+    }
     if (SessionSlot* slot = claimSlot()) {
         SlotClaim claim(*slot);
         error = populateInto(*slot);
@@ -168,6 +203,9 @@ CConsolidatedError SessionTable::Close(DWORD sessionId) {
     std::unique_ptr<Session> freed;
     {
         std::lock_guard<std::mutex> guard(lock_);
+        if (!initialized_.load()) {
+            return notInitialized();
+        }
         SessionSlot* slot = slotOfId(sessionId, false);
         if (slot == nullptr) {
             return invalidSession();

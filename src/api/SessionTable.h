@@ -1,6 +1,7 @@
-// The process-wide table of the ten sessions that callers open and name by id.
-// Every slot operation takes the table lock; an open holds it throughout, so
-// acquires, releases and closes of other sessions wait while a session opens.
+// The process-wide table of the ten sessions that callers open and name by id,
+// with the library's initialised flag. Every slot operation and every change of
+// the flag takes the table lock; an open holds it throughout, so acquires,
+// releases and closes of other sessions wait while a session opens.
 #pragma once
 
 #include "errors/CConsolidatedError.h"
@@ -35,16 +36,22 @@ public:
     // The table, made on first use (next id 1, ten free slots).
     static SessionTable& Instance();
 
-    // Clears every slot (KraInitialize while uninitialised).
+    // Read without the lock by every framed call.
+    bool IsInitialized() const { return initialized_.load(); }
+    // Once however many threads ask at once: drops every session and marks the
+    // library initialised. A call while initialised changes nothing and does not
+    // wait for an open in progress.
     void Initialize();
-    // Drops every session from the table. A session that no call is using is
-    // destroyed; one still borrowed is destroyed at its call's release.
-    void Finalize();
+    // Drops every session, then the dictionary cache and the handle registry,
+    // and marks the library uninitialised; 0xA001000C when it was not
+    // initialised.
+    CConsolidatedError Finalize();
     // Claims a slot and populates a session in it, up to OPEN_ATTEMPTS times;
     // writes the new id, or 0 on failure. Whatever way it ends, a failed open
-    // leaves every slot as it was.
+    // leaves every slot as it was. 0xA001000C when not initialised.
     CConsolidatedError Open(DWORD* sessionId);
     // Closes at once, or at the last release while calls hold the session.
+    // 0xA001000C when not initialised.
     CConsolidatedError Close(DWORD sessionId);
     // Borrows an open session that is not closing (use count + 1).
     CConsolidatedError Acquire(DWORD sessionId, Session** session);
@@ -65,7 +72,7 @@ public:
     };
     std::array<SlotState, SLOT_COUNT> Slots() const;
     DWORD NextSessionId() const;
-    // Sessions dropped by Finalize that calls still hold.
+    // Sessions dropped by Initialize or Finalize that calls still hold.
     std::size_t DetachedSessions() const;
 
 private:
@@ -80,10 +87,15 @@ private:
 
     // The first slot whose in-use word turns from 0 to 1, or null.
     SessionSlot* claimSlot();
+    // Empties every slot, the caller holding the lock. A session that no call
+    // is using is returned for the caller to destroy after leaving the lock; one
+    // still borrowed is kept aside and destroyed at its call's release.
+    std::vector<std::unique_ptr<Session>> detachAll();
     SessionSlot* slotOfId(DWORD sessionId, bool acquirable);
     CConsolidatedError populateInto(SessionSlot& slot);
 
     mutable std::mutex lock_;
+    std::atomic<bool> initialized_{false};
     DWORD nextSessionId_ = 1;
     std::array<SessionSlot, SLOT_COUNT> slots_;
     std::vector<Detached> detached_;

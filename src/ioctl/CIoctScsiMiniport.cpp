@@ -16,33 +16,21 @@ CIoctScsiMiniport::CIoctScsiMiniport(HANDLE device, const char* signature, DWORD
     }
 }
 
-void CIoctScsiMiniport::writeFrame(BYTE* buffer, DWORD payloadLength) const {
-    using namespace ScsiMiniport;
-    Platform::WriteLe32(buffer + OFFSET_HEADER_LENGTH, headerLength_);
-    std::memcpy(buffer + OFFSET_SIGNATURE, signature_, SIGNATURE_SIZE);
-    Platform::WriteLe32(buffer + OFFSET_TIMEOUT, timeout_);
-    Platform::WriteLe32(buffer + OFFSET_CONTROL_CODE, miniportControlCode_);
-    Platform::WriteLe32(buffer + OFFSET_RETURN_CODE, requestParameter_);
-    Platform::WriteLe32(buffer + OFFSET_LENGTH, payloadLength);
+void ScsiMiniport::WriteHeader(BYTE* buffer, DWORD headerLength, const char* signature, DWORD timeout,
+                               DWORD controlCode, DWORD returnCode, DWORD length) {
+    Platform::WriteLe32(buffer + OFFSET_HEADER_LENGTH, headerLength);
+    std::memcpy(buffer + OFFSET_SIGNATURE, signature, SIGNATURE_SIZE);
+    Platform::WriteLe32(buffer + OFFSET_TIMEOUT, timeout);
+    Platform::WriteLe32(buffer + OFFSET_CONTROL_CODE, controlCode);
+    Platform::WriteLe32(buffer + OFFSET_RETURN_CODE, returnCode);
+    Platform::WriteLe32(buffer + OFFSET_LENGTH, length);
 }
 
-bool CIoctScsiMiniport::allocateInput(CConsolidatedError& error, std::uint64_t minimum,
-                                      const ScsiMiniport::InputTexts& texts) {
-    if (inBufferSize_ < minimum) {
-        error.SetError(Error::IOCTL_ERROR_INPUT_BUFFER_SIZE, texts.tooSmall);
-        error.AddDebugInformation("InBufferSize = %d", static_cast<int>(inBufferSize_));
-        error.AddDebugInformation("%s%d", texts.structureSizeLine, static_cast<int>(texts.structureSize));
-        return false;
-    }
-    releaseWiped(inBuffer_, inBufferSize_);
-    inBuffer_ = allocateCleared(inBufferSize_);
-    if (inBuffer_ == nullptr) {
-        error.SetStatus(Error::ERROR_TYPE_WIN32, ERROR_OUTOFMEMORY, texts.allocationFailed);
-        error.AddDebugInformation("InBufferSize = %d", static_cast<int>(inBufferSize_));
-        return false;
-    }
-    return true;
+void CIoctScsiMiniport::writeFrame(BYTE* buffer, DWORD payloadLength) const {
+    ScsiMiniport::WriteHeader(buffer, headerLength_, signature_, timeout_, miniportControlCode_, requestParameter_,
+                              payloadLength);
 }
+
 
 void CIoctScsiMiniport::_realVerify(CConsolidatedError& error) {
     CIoctl::_realVerify(error);

@@ -30,15 +30,12 @@ inline constexpr char SIGNATURE_RAID[] = "VyreRdpt";
 inline constexpr char SIGNATURE_MINIPORT_DICTIONARY[] = "QuarnTmp";
 
 // The texts of an input that cannot be built, written whole for each request.
-struct InputTexts {
-    DWORD structureSize;
-    // "InBufferSize is too small, must be >= sizeof(GET_ID_DATA) CIoctlMpIdentify::_realFormatInputBuffer"
-    const char* tooSmall;
-    // ", sizeof(GET_ID_DATA)= ", followed by the structure's size
-    const char* structureSizeLine;
-    // "malloc returned null in CIoctlMpIdentify::_realFormatInputBuffer"
-    const char* allocationFailed;
-};
+using InputTexts = RequestInputTexts;
+
+// Writes an SRB_IO_CONTROL header at the start of the buffer; the signature is
+// SIGNATURE_SIZE bytes, not terminated.
+void WriteHeader(BYTE* buffer, DWORD headerLength, const char* signature, DWORD timeout, DWORD controlCode,
+                 DWORD returnCode, DWORD length);
 
 } // namespace ScsiMiniport
 
@@ -60,14 +57,6 @@ protected:
     // Writes the header at the start of the buffer: the template, the request
     // parameter as ReturnCode and payloadLength as Length.
     void writeFrame(BYTE* buffer, DWORD payloadLength) const;
-
-    // Steps of building a miniport input: the input must hold `minimum` bytes (the
-    // texts give the structure's own size), then it is allocated and cleared.
-    // Returns false (with the error set) on failure.
-    bool allocateInput(CConsolidatedError& error, std::uint64_t minimum, const ScsiMiniport::InputTexts& texts);
-    bool allocateInput(CConsolidatedError& error, const ScsiMiniport::InputTexts& texts) {
-        return allocateInput(error, texts.structureSize, texts);
-    }
 
     DWORD headerLength_ = ScsiMiniport::HEADER_SIZE;
     char signature_[ScsiMiniport::SIGNATURE_SIZE];

@@ -280,24 +280,41 @@ void CIoctl::_realInvoke(CConsolidatedError& error, bool asynchronous, HANDLE ev
 
 void CIoctl::_realEndInvoke(CConsolidatedError&) {}
 
-void CIoctl::_realVerify(CConsolidatedError& error) {
+void CIoctl::_realVerify(CConsolidatedError& error) { verifyReply(error, "CIoctl::_realVerify"); }
+
+void CIoctl::verifyReply(CConsolidatedError& error, const char* verifierName) {
     if (Error::IsError(status_)) {
         error.SetError(Error::IOCTL_ERROR_CALL_FAILED, static_cast<const char*>(nullptr));
     } else if (bytesReturned_ > outBufferSize_) {
         error.SetError(Error::DRIVER_ERROR_RESPONSE_OVERRUN, static_cast<const char*>(nullptr));
-        error.AddErrorMessage("Driver Buffer Overrun in %s, BytesReturned: %d, OutBufferSize: %d",
-                              "CIoctl::_realVerify", static_cast<int>(bytesReturned_),
-                              static_cast<int>(outBufferSize_));
+        error.AddErrorMessage("Driver Buffer Overrun in %s, BytesReturned: %d, OutBufferSize: %d", verifierName,
+                              static_cast<int>(bytesReturned_), static_cast<int>(outBufferSize_));
     } else if (bytesReturned_ < minimumReply_) {
         error.SetError(Error::DRIVER_ERROR_RESPONSE_TOO_SHORT, static_cast<const char*>(nullptr));
-        error.AddErrorMessage("Short driver response in %s, BytesReturned: %d, BytesExpected: %d",
-                              "CIoctl::_realVerify", static_cast<int>(bytesReturned_),
-                              static_cast<int>(minimumReply_));
+        error.AddErrorMessage("Short driver response in %s, BytesReturned: %d, BytesExpected: %d", verifierName,
+                              static_cast<int>(bytesReturned_), static_cast<int>(minimumReply_));
     } else {
         performed_.store(true);
         return;
     }
     performed_.store(false);
+}
+
+bool CIoctl::allocateInput(CConsolidatedError& error, std::uint64_t minimum, const RequestInputTexts& texts) {
+    if (inBufferSize_ < minimum) {
+        error.SetError(Error::IOCTL_ERROR_INPUT_BUFFER_SIZE, texts.tooSmall);
+        error.AddDebugInformation("InBufferSize = %d", static_cast<int>(inBufferSize_));
+        error.AddDebugInformation("%s%d", texts.structureSizeLine, static_cast<int>(texts.structureSize));
+        return false;
+    }
+    releaseWiped(inBuffer_, inBufferSize_);
+    inBuffer_ = allocateCleared(inBufferSize_);
+    if (inBuffer_ == nullptr) {
+        error.SetStatus(Error::ERROR_TYPE_WIN32, ERROR_OUTOFMEMORY, texts.allocationFailed);
+        error.AddDebugInformation("InBufferSize = %d", static_cast<int>(inBufferSize_));
+        return false;
+    }
+    return true;
 }
 
 void CIoctl::_realReset(CConsolidatedError& error) {

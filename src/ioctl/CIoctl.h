@@ -40,6 +40,17 @@ struct RequestBufferMemory {
 // Installs the pair and returns the one it replaces.
 RequestBufferMemory SetRequestBufferMemory(RequestBufferMemory memory);
 
+// The texts of an input that cannot be built, written whole for each request.
+struct RequestInputTexts {
+    DWORD structureSize;
+    // "InBufferSize is too small, must be >= sizeof(GET_ID_DATA) CIoctlMpIdentify::_realFormatInputBuffer"
+    const char* tooSmall;
+    // ", sizeof(GET_ID_DATA)= ", followed by the structure's size
+    const char* structureSizeLine;
+    // "malloc returned null in CIoctlMpIdentify::_realFormatInputBuffer"
+    const char* allocationFailed;
+};
+
 // When a getter verifies the reply: once, on first use (a verified reply is
 // handed out at once after that), or on every call.
 enum class ReplyVerification { OnFirstUse, EveryCall };
@@ -124,6 +135,18 @@ protected:
     // reply cannot be read: a short-response error naming the verifier, and the
     // request is not performed.
     bool outputHolds(CConsolidatedError& error, DWORD size, const char* verifierName);
+
+    // The base reply check (send status, overrun, minimum size), its messages
+    // naming verifierName.
+    void verifyReply(CConsolidatedError& error, const char* verifierName);
+
+    // Steps of building an input: the input must hold `minimum` bytes (the texts
+    // give the structure's own size), then it is allocated and cleared. Returns
+    // false (with the error set) on failure.
+    bool allocateInput(CConsolidatedError& error, std::uint64_t minimum, const RequestInputTexts& texts);
+    bool allocateInput(CConsolidatedError& error, const RequestInputTexts& texts) {
+        return allocateInput(error, texts.structureSize, texts);
+    }
 
     // Allocates a buffer of the size and clears it; null when the allocation fails.
     static BYTE* allocateCleared(DWORD size);

@@ -9,6 +9,7 @@
 #include "platform/Sync.h"
 #include "platform/TextConversion.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -17,13 +18,18 @@
 namespace DeviceLocator {
 namespace {
 
-// Two threads that find the table empty must not both scan and append.
-std::mutex buildLock;
+// Two threads that find the table empty must not both scan and append, and a
+// thread that finds the table half built waits for the rest. Recursive: the
+// scan's own lookups find the table as far as it is built.
+std::recursive_mutex buildLock;
+// Set once a scan has appended every entry it found.
+std::atomic<bool> scanComplete{false};
 // The event names of the entries the scan made, by entry index.
 char eventNames[MAX_ENTRIES][EVENT_NAME_LENGTH + 1];
 
 void resetEventNames() {
     std::memset(eventNames, 0, sizeof eventNames);
+    scanComplete.store(false);
 }
 
 const bool eventNamesRegistered = Platform::RegisterProcessStateReset(&resetEventNames);
@@ -143,14 +149,15 @@ void scan() {
 int Enumerate() {
     (void)eventNamesRegistered;
     int count = EntryCount();
-    if (count != 0) {
+    if (count != 0 && scanComplete.load()) {
         return count;
     }
-    std::lock_guard<std::mutex> guard(buildLock);
+    std::lock_guard<std::recursive_mutex> guard(buildLock);
     count = EntryCount();
     if (count == 0) {
         scan();
         count = EntryCount();
+        scanComplete.store(true);
     }
     return count;
 }

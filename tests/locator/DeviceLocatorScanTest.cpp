@@ -191,6 +191,32 @@ TEST_F(LocatorTest, TwoThreadsThatFindTheTableEmptyBuildItOnce) {
     EXPECT_EQ(machine_.OpenHandles(built.path), 1u);
 }
 
+// A thread that finds the table half built waits for the scan to end.
+TEST_F(LocatorTest, AThreadThatFindsTheTableHalfBuiltWaitsForTheWholeTable) {
+    addSata("\\Device\\RaidPort0");
+    addSata("\\Device\\RaidPort1");
+    auto latch = machine_.HoldRequests(Sim::DictionaryKind::RaidSupported, 2);
+    int first = -1;
+    int second = -1;
+    std::thread scanning([&] { first = Enumerate(); });
+    ASSERT_TRUE(latch->WaitUntilHeld());
+    ASSERT_EQ(EntryCount(), 1);
+    std::atomic<bool> started{false};
+    std::thread racing([&] {
+        started = true;
+        second = Enumerate();
+    });
+    while (!started) {
+        std::this_thread::yield();
+    }
+    latch->Release();
+    scanning.join();
+    racing.join();
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(machine_.scans, 1);
+}
+
 } // namespace
 
 namespace {
