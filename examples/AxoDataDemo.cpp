@@ -14,6 +14,7 @@
 //
 //   axodata-demo [workstation | server | empty | crowded | large | server-with-fault]     (server by default)
 
+#include "DemoDataSourceActions.h"
 #include "FacadePrinter.h"
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
     bool loaded = PrintThroughDataSource();
     reported = reported && (loaded || withFault);
     DemonstrateMarkAsSpare();
+    reported = DemonstrateDataSourceActions(machine, withFault) && reported;
     if (!machine.Violations().empty()) {
         std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());
         for (const std::string& violation : machine.Violations()) {
