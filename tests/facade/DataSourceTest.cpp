@@ -1,6 +1,7 @@
 // AxoDataSource on the simulated machine: the picture of the mixed server, record
 // by record as the C API reports each handle, the library's life through Close
 // and Refresh, the large machine, and every request of a Load failed in turn.
+#include "FaultKinds.h"
 #include "RecordFields.h"
 
 #include "facade/AxoDataSource.h"
@@ -347,23 +348,8 @@ TEST_F(DataSourceTest, KindsOfTheLargeMachineBeyondTheFirstListArriveWhole) {
 }
 
 using Sent = ModelTestSupport::SentRequest;
-
-struct FaultKind {
-    const char* name;
-    std::function<Sim::Fault(const Sent&)> make;
-};
-
-const std::vector<FaultKind>& faultKinds() {
-    static const std::vector<FaultKind> kinds = {
-        {"win32", [](const Sent& s) { return Sim::Faults::Win32Error(s.kind, ERROR_NOT_READY, s.call); }},
-        {"busy", [](const Sent& s) { return Sim::Faults::Busy(s.kind, s.call); }},
-        {"header", [](const Sent& s) { return Sim::Faults::HeaderLength(s.kind, 12, s.call); }},
-        {"return code", [](const Sent& s) { return Sim::Faults::ReturnCode(s.kind, 5, s.call); }},
-        {"short", [](const Sent& s) { return Sim::Faults::BytesReturned(s.kind, 8, s.call); }},
-        {"overrun", [](const Sent& s) { return Sim::Faults::Overrun(s.kind, 4, s.call); }},
-    };
-    return kinds;
-}
+using FacadeTestSupport::FaultKind;
+using FacadeTestSupport::faultKinds;
 
 // The fields of the system info that do not depend on the controllers found.
 std::string fixedSystemFields(const managed_SystemInfo& system) {
