@@ -113,30 +113,29 @@ template <typename Call> bool callRow(const Row& row, ErrorList& errors, Call&& 
 }
 
 // The disk handles of a "disks" value, in an array of their number that is
-// zeroed and released however the handler ends.
-class DiskHandleArray {
+// zeroed and released however the handler ends. The records hold u32 handles,
+// the call that adds disks DWORD ones.
+template <typename Handle> class DiskHandleArray {
 public:
     explicit DiskHandleArray(const std::vector<std::uint32_t>& disks)
-        : count(static_cast<DWORD>(disks.size())), handles(new DWORD[disks.size()]()) {
+        : count(static_cast<std::uint32_t>(disks.size())), handles(new Handle[disks.size()]()) {
         for (std::size_t index = 0; index < disks.size(); ++index) {
             handles[index] = disks[index];
         }
     }
     DiskHandleArray(const DiskHandleArray&) = delete;
     DiskHandleArray& operator=(const DiskHandleArray&) = delete;
-    ~DiskHandleArray() {
-        if (handles != nullptr) {
-            Platform::SecureWipe(handles.get(), count * sizeof(DWORD));
-        }
-    }
+    ~DiskHandleArray() { Platform::SecureWipe(handles.get(), count * sizeof(Handle)); }
 
-    DWORD* Data() const { return handles.get(); }
-    DWORD Count() const { return count; }
+    Handle* Data() const { return handles.get(); }
+    std::uint32_t Count() const { return count; }
 
 private:
-    DWORD count = 0;
-    std::unique_ptr<DWORD[]> handles;
+    std::uint32_t count = 0;
+    std::unique_ptr<Handle[]> handles;
 };
+
+using RecordDisks = std::optional<DiskHandleArray<std::uint32_t>>;
 
 // A native record wiped before it leaves scope, whatever ends the handler.
 template <typename Record> class WipedRecord {
@@ -172,7 +171,7 @@ public:
         }
     }
     // A boolean as the C API's 1 or 0.
-    bool Flag(const Key& key, DWORD& field) {
+    template <typename Field> bool Flag(const Key& key, Field& field) {
         const bool* value = find<bool>(key, true);
         if (value != nullptr) {
             field = *value ? 1 : 0;
@@ -188,10 +187,11 @@ public:
         return value != nullptr;
     }
     // The disk handles, in an array allocated for them.
-    bool Disks(const Key& key, std::optional<DiskHandleArray>& disks) {
+    template <typename Handle> bool Disks(const Key& key, std::optional<DiskHandleArray<Handle>>& disks) {
         return readDisks(key, true, disks);
     }
-    void OptionalDisks(const char16_t* name, std::optional<DiskHandleArray>& disks) {
+    template <typename Handle>
+    void OptionalDisks(const char16_t* name, std::optional<DiskHandleArray<Handle>>& disks) {
         readDisks(Key{name, 0, nullptr}, false, disks);
     }
 
@@ -207,7 +207,8 @@ private:
         return nullptr;
     }
 
-    bool readDisks(const Key& key, bool required, std::optional<DiskHandleArray>& disks) {
+    template <typename Handle>
+    bool readDisks(const Key& key, bool required, std::optional<DiskHandleArray<Handle>>& disks) {
         const auto* value = find<std::vector<std::uint32_t>>(key, required);
         if (value != nullptr) {
             disks.emplace(*value);
@@ -472,7 +473,7 @@ void DataSourceActions::ActionVolumeCreateFromDisks(ParameterDictionary& paramet
     static const Row row{"ActionVolumeCreateFromDisks", "KraVolumeCreateFromDisks", "Could not create volume"};
     static constexpr Key nameKey{u"volumeName", otherMissing, "newName parameter is missing"};
     KeyReader keys(parameters, errors);
-    std::optional<DiskHandleArray> disks;
+    RecordDisks disks;
     WipedRecord<_ZUL_CreateFromDisksParams> create;
     if (!keys.Disks(disksKey, disks)) {
         return;
@@ -503,7 +504,7 @@ void DataSourceActions::ActionRaidLevelModify(ParameterDictionary& parameters, R
     static const Row row{"ActionRaidLevelModify", "KraRaidLevelModify", "Could not modify volume"};
     KeyReader keys(parameters, errors);
     DWORD volume = 0;
-    std::optional<DiskHandleArray> disks;
+    RecordDisks disks;
     WipedRecord<_ZUL_RaidLevelModifyParams> modify;
     if (!(keys.Required<std::uint32_t>(volumeKey, volume) &&
           keys.Required<std::int32_t>(stripSizeKey, modify.record.stripSize) &&
@@ -535,7 +536,7 @@ void DataSourceActions::ActionAddDisksToArray(ParameterDictionary& parameters, R
     static const Row row{"ActionAddDisksToArray", "KraAddDisksToArray", "Could not add disks to array"};
     KeyReader keys(parameters, errors);
     DWORD array = 0;
-    std::optional<DiskHandleArray> disks;
+    std::optional<DiskHandleArray<DWORD>> disks;
     if (!(keys.Required<std::uint32_t>(arrayKey, array) && keys.Disks(disksKey, disks))) {
         return;
     }

@@ -148,12 +148,12 @@ public:
 private:
     static std::string number(std::uint64_t value) { return std::to_string(value); }
 
-    static std::string handles(const DWORD* list, DWORD count) {
+    template <typename Handle> static std::string handles(const Handle* list, std::uint32_t count) {
         if (list == nullptr) {
             return "none";
         }
         std::string text;
-        for (DWORD index = 0; index < count; ++index) {
+        for (std::uint32_t index = 0; index < count; ++index) {
             if (index != 0) {
                 text += ',';
             }
