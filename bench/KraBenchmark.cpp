@@ -1,18 +1,16 @@
 // The cost of the library itself on the system info, a session open and every
 // handle list and info query of the C API that follows it (controllers, RAID
-// infos and levels, ports, phys, arrays, volumes, end devices, storage filter), against a simulated driver that
-// answers at once. Each case reports:
-//   requests        driver requests sent per pass (open, queries, close)
-//   open_requests   of these, the requests of the system info's discovery and
+// infos and levels, ports, phys, arrays, volumes, end devices, storage filter),
+// against a simulated driver that answers at once. Each case reports the
+// counters of PassFigures.h and
+//   open_requests   of the requests, those of the system info's discovery and
 //                   of the session open
-//   us_per_pass     the time of one pass
-//   share_of_driver the pass's time over requests x 50 us, what the same
-//                   requests take on a real controller: the library's overhead
-//                   as one ratio
 // The "large" case has four times the objects of "large/4", to show how the
 // cost grows.
 //
 //   axodata-bench [--benchmark_filter=...] [--benchmark_min_time=...]
+
+#include "PassFigures.h"
 
 #include "api/KraArrayQueries.h"
 #include "api/KraControllerQueries.h"
@@ -31,13 +29,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
 namespace {
-
-constexpr double REAL_CONTROLLER_MICROSECONDS_PER_REQUEST = 50.0;
 
 bool ok(_KRA_Error record) {
     bool succeeded = record.errorType == 0;
@@ -104,38 +99,29 @@ void runPasses(benchmark::State& state, const std::function<void(Sim::SimMachine
     build(machine);
     Sim::ScopedMachine scoped(machine);
 
-    double seconds = 0;
-    std::size_t requests = 0;
+    Bench::PassFigures figures(machine);
     std::size_t openRequests = 0;
     for (auto _ : state) {
-        machine.ClearLog();
-        auto start = std::chrono::steady_clock::now();
+        figures.StartPass();
         // The system info runs a discovery of its own, before the session.
         _KRA_SystemInfo systemInfo{};
         bool described = ok(KraGetSystemInfo(&systemInfo));
         ok(KraInitialize());
         DWORD session = 0;
         bool opened = ok(KraSessionOpen(&session));
-        std::size_t afterOpen = machine.Log().size();
+        openRequests = figures.RequestsSoFar();
         bool answered = described && opened && queryEverything(session);
         ok(KraSessionClose(session));
         // Every pass starts as the first: the dictionary cache and the handles go.
         ok(KraFinalize());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        figures.EndPass();
         if (!answered) {
             state.SkipWithError("a C API call failed");
             break;
         }
-        requests = machine.Log().size();
-        openRequests = afterOpen;
     }
-    double passes = static_cast<double>(state.iterations());
-    double microseconds = passes > 0 ? seconds * 1e6 / passes : 0;
-    state.counters["requests"] = static_cast<double>(requests);
+    figures.Report(state);
     state.counters["open_requests"] = static_cast<double>(openRequests);
-    state.counters["us_per_pass"] = microseconds;
-    state.counters["share_of_driver"] =
-        requests > 0 ? microseconds / (static_cast<double>(requests) * REAL_CONTROLLER_MICROSECONDS_PER_REQUEST) : 0;
     Platform::ResetProcessState();
 }
 

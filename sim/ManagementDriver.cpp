@@ -1,5 +1,8 @@
 #include "ManagementDriver.h"
 
+#include "ByteScan.h"
+#include "OtherThreadProbe.h"
+
 #include "platform/ByteOrder.h"
 #include "platform/Sync.h"
 #include "platform/TextConversion.h"
@@ -8,7 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <map>
+#include <mutex>
 
 namespace Sim {
 namespace {
@@ -153,10 +157,8 @@ std::string scopeProblem(const IoRequest& request, const RequestType& type) {
         idZero = idZero && frame[i] == 0;
     }
     if (scope == 0) {
-        for (DWORD i = frameSize; i < request.inputSize; ++i) {
-            if (frame[i] != 0) {
-                return "unscoped identifier request with a nonzero payload byte at " + std::to_string(i);
-            }
+        if (auto at = FirstNonzeroByte(frame, frameSize, request.inputSize)) {
+            return "unscoped identifier request with a nonzero payload byte at " + std::to_string(*at);
         }
         return {};
     }
@@ -196,10 +198,8 @@ std::string infoScopeProblem(const IoRequest& request, const RequestType& type, 
     const std::uint8_t* frame = request.input;
     std::uint8_t scope = request.inputSize > frameSize ? frame[32] : 0;
     if (scope == 0) {
-        for (DWORD i = frameSize; i < request.inputSize; ++i) {
-            if (frame[i] != 0) {
-                return std::string("unscoped ") + type.kind + " with a nonzero payload byte at " + std::to_string(i);
-            }
+        if (auto at = FirstNonzeroByte(frame, frameSize, request.inputSize)) {
+            return std::string("unscoped ") + type.kind + " with a nonzero payload byte at " + std::to_string(*at);
         }
         return {};
     }
@@ -220,10 +220,8 @@ std::string infoScopeProblem(const IoRequest& request, const RequestType& type, 
     if (idZero) {
         return std::string("scoped ") + type.kind + " with a null identifier";
     }
-    for (DWORD i = scopedSize; i < request.inputSize; ++i) {
-        if (frame[i] != 0) {
-            return std::string("scoped ") + type.kind + " with a nonzero payload byte at " + std::to_string(i);
-        }
+    if (auto at = FirstNonzeroByte(frame, scopedSize, request.inputSize)) {
+        return std::string("scoped ") + type.kind + " with a nonzero payload byte at " + std::to_string(*at);
     }
     return {};
 }
@@ -231,20 +229,32 @@ std::string infoScopeProblem(const IoRequest& request, const RequestType& type, 
 // The calling thread must hold the device's named mutex: a recursive
 // acquisition by it succeeds (and is undone), while another thread must not
 // get the mutex.
+// The name of the device's mutex, made once per device path.
+const Platform::WideString& mutexNameOf(const std::string& path) {
+    static std::mutex lock;
+    static std::map<std::string, Platform::WideString> names;
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = names.find(path);
+    if (found == names.end()) {
+        std::string name = "Global\\QuarnVYRE_";
+        for (char c : path) {
+            name.push_back(c == '\\' ? '_' : c);
+        }
+        found = names.emplace(path, Platform::NarrowToWide(name)).first;
+    }
+    return found->second;
+}
+
 std::string mutexProblem(const std::string& path) {
     DWORD savedError = Platform::GetLastError();
-    std::string name = "Global\\QuarnVYRE_";
-    for (char c : path) {
-        name.push_back(c == '\\' ? '_' : c);
-    }
-    Platform::WideString wideName = Platform::NarrowToWide(name);
+    const Platform::WideString& wideName = mutexNameOf(path);
     HANDLE mutex = Platform::CreateMutexW(nullptr, FALSE, wideName.c_str());
     std::string problem;
     if (mutex == nullptr) {
-        problem = "the device's mutex " + name + " cannot be opened";
+        problem = "the device's mutex " + Platform::WideToNarrow(wideName) + " cannot be opened";
     } else {
         if (Platform::GetLastError() != ERROR_ALREADY_EXISTS) {
-            problem = "the device's mutex " + name + " does not exist";
+            problem = "the device's mutex " + Platform::WideToNarrow(wideName) + " does not exist";
         } else if (DWORD mine = Platform::WaitForSingleObject(mutex, 0); mine != WAIT_OBJECT_0) {
             if (mine == WAIT_ABANDONED) {
                 Platform::ReleaseMutex(mutex);
@@ -252,14 +262,12 @@ std::string mutexProblem(const std::string& path) {
             problem = "the calling thread does not hold the device's mutex";
         } else {
             Platform::ReleaseMutex(mutex);
-            DWORD other = WAIT_FAILED;
-            std::thread([&] {
-                other = Platform::WaitForSingleObject(mutex, 0);
-                if (other == WAIT_OBJECT_0 || other == WAIT_ABANDONED) {
-                    Platform::ReleaseMutex(mutex);
-                }
-            }).join();
-            if (other != WAIT_TIMEOUT) {
+            // Still held by the caller: the platform's owner query where it has
+            // one, else another thread must fail to take it.
+            std::optional<DWORD> owner = Platform::MutexOwner(mutex);
+            bool held = owner ? *owner == Platform::GetCurrentThreadId()
+                              : ProbeMutexFromOtherThread(mutex) == WAIT_TIMEOUT;
+            if (!held) {
                 problem = "the device's mutex is not held";
             }
         }
@@ -454,10 +462,8 @@ IoReply listReply(const IoRequest& request, const std::vector<Item>& items, DWOR
 }
 
 std::string nonzeroAfter(const IoRequest& request, DWORD from) {
-    for (DWORD i = from; i < request.inputSize; ++i) {
-        if (request.input[i] != 0) {
-            return "nonzero byte at " + std::to_string(i);
-        }
+    if (auto at = FirstNonzeroByte(request.input, from, request.inputSize)) {
+        return "nonzero byte at " + std::to_string(*at);
     }
     return {};
 }

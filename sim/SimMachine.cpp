@@ -1,5 +1,7 @@
 #include "SimMachine.h"
 
+#include "ByteScan.h"
+
 #include "platform/DeviceProperties.h"
 #include "platform/ThreadState.h"
 
@@ -8,9 +10,57 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <thread>
 
 namespace Sim {
+namespace {
+
+// Nested device calls of one thread are timed once, by the outermost.
+thread_local unsigned insideDepth = 0;
+
+// Adds the real time of one device call to the machine's time inside.
+class InsideTimer {
+public:
+    explicit InsideTimer(std::atomic<std::uint64_t>& total) : total_(total) {
+        if (insideDepth++ == 0) {
+            start_ = std::chrono::steady_clock::now();
+        }
+    }
+    ~InsideTimer() {
+        if (--insideDepth == 0) {
+            auto spent = std::chrono::steady_clock::now() - start_;
+            total_ += static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
+        }
+    }
+    InsideTimer(const InsideTimer&) = delete;
+    InsideTimer& operator=(const InsideTimer&) = delete;
+
+private:
+    std::atomic<std::uint64_t>& total_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
+    return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+
+// Tells requests apart by device, control code and input bytes; the zeros at
+// the end of a large request are counted by its size, not hashed.
+std::uint64_t digestOf(const std::string& path, DWORD controlCode, const std::uint8_t* input, DWORD inputSize) {
+    std::uint64_t digest = std::hash<std::string>{}(path);
+    digest = mix(digest, controlCode);
+    digest = mix(digest, inputSize);
+    if (input != nullptr) {
+        std::size_t used = EndOfNonzeroBytes(input, inputSize);
+        digest = mix(digest, std::hash<std::string_view>{}(
+                                 std::string_view(reinterpret_cast<const char*>(input), used)));
+    }
+    return digest;
+}
+
+} // namespace
 
 IoReply Violation(std::string what, DWORD lastError) {
     IoReply reply;
@@ -127,6 +177,23 @@ std::size_t SimMachine::CountOf(const std::string& kind) const { return LogOf(ki
 void SimMachine::ClearLog() {
     std::lock_guard<std::mutex> guard(lock_);
     log_.clear();
+    requestCount_ = 0;
+    requestDigests_.clear();
+    nanosecondsInside_ = 0;
+}
+
+void SimMachine::KeepLog(bool keep) {
+    std::lock_guard<std::mutex> guard(lock_);
+    keepLog_ = keep;
+}
+
+RequestTally SimMachine::Tally() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    RequestTally tally;
+    tally.requests = requestCount_;
+    tally.distinct = requestDigests_.size();
+    tally.secondsInside = static_cast<double>(nanosecondsInside_.load()) * 1e-9;
+    return tally;
 }
 
 std::vector<std::string> SimMachine::Violations() const {
@@ -200,6 +267,7 @@ HANDLE SimMachine::open(const std::string& path) {
 }
 
 HANDLE SimMachine::CreateFileA(LPCSTR path, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, DWORD, HANDLE) {
+    InsideTimer timer(nanosecondsInside_);
     if (path == nullptr) {
         Platform::SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -208,6 +276,7 @@ HANDLE SimMachine::CreateFileA(LPCSTR path, DWORD, DWORD, SECURITY_ATTRIBUTES*, 
 }
 
 HANDLE SimMachine::CreateFile2(LPCWSTR path, DWORD, DWORD, DWORD, CREATEFILE2_EXTENDED_PARAMETERS*) {
+    InsideTimer timer(nanosecondsInside_);
     if (path == nullptr) {
         Platform::SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -216,6 +285,7 @@ HANDLE SimMachine::CreateFile2(LPCWSTR path, DWORD, DWORD, DWORD, CREATEFILE2_EX
 }
 
 BOOL SimMachine::CloseHandle(HANDLE device) {
+    InsideTimer timer(nanosecondsInside_);
     std::lock_guard<std::mutex> guard(lock_);
     auto found = handles_.find(device);
     if (found == handles_.end()) {
@@ -255,6 +325,7 @@ constexpr DWORD METHOD_NEITHER = 3;
 
 BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer,
                                  DWORD outSize, LPDWORD bytesReturned, OVERLAPPED*) {
+    InsideTimer timer(nanosecondsInside_);
     DWORD method = controlCode & 3;
     DWORD inputSize = inBuffer == nullptr ? 0 : inSize;
     DWORD outputSize = outBuffer == nullptr ? 0 : outSize;
@@ -263,7 +334,9 @@ BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuff
     // input and output; only the bytes the driver returns go back to the caller.
     // The direct types copy the input the same way and hand the driver the
     // caller's output; the last type passes both buffers as they are.
-    std::vector<std::uint8_t> systemBuffer;
+    // Sized exactly, so that a driver reading beyond it is caught by the
+    // sanitizers; only the part beyond the input starts as zeros.
+    std::unique_ptr<std::uint8_t[]> systemBuffer;
     IoRequest request;
     request.ioControlCode = controlCode;
     request.inputSize = inputSize;
@@ -273,13 +346,15 @@ BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuff
         request.input = static_cast<const std::uint8_t*>(inBuffer);
         request.output = static_cast<std::uint8_t*>(outBuffer);
     } else {
-        systemBuffer.assign(method == METHOD_BUFFERED ? std::max(inputSize, outputSize) : inputSize, 0);
+        DWORD systemSize = method == METHOD_BUFFERED ? std::max(inputSize, outputSize) : inputSize;
+        systemBuffer.reset(new std::uint8_t[systemSize > 0 ? systemSize : 1]);
         if (inputSize > 0) {
-            std::memcpy(systemBuffer.data(), inBuffer, inputSize);
+            std::memcpy(systemBuffer.get(), inBuffer, inputSize);
         }
-        request.input = inputSize > 0 ? systemBuffer.data() : nullptr;
+        std::memset(systemBuffer.get() + inputSize, 0, systemSize - inputSize);
+        request.input = inputSize > 0 ? systemBuffer.get() : nullptr;
         if (method == METHOD_BUFFERED) {
-            request.output = outputSize > 0 ? systemBuffer.data() : nullptr;
+            request.output = outputSize > 0 ? systemBuffer.get() : nullptr;
         } else {
             request.output = static_cast<std::uint8_t*>(outBuffer);
         }
@@ -302,8 +377,12 @@ BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuff
         target = found->second.device;
         kind = target->Classify(request);
         call = ++callCounts_[kind];
-        log_.push_back({request.path, kind, controlCode, target->Redact(request), request.outputSize,
-                        request.threadId});
+        ++requestCount_;
+        requestDigests_.insert(digestOf(request.path, controlCode, request.input, inputSize));
+        if (keepLog_) {
+            log_.push_back({request.path, kind, controlCode, target->Redact(request), request.outputSize,
+                            request.threadId});
+        }
         fault = faultFor(kind, call);
         latch = latchFor(kind, call);
         auto delay = latency_.find(kind);
@@ -342,7 +421,7 @@ BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuff
         *bytesReturned = reply.bytesReturned;
     }
     if (method == METHOD_BUFFERED && reply.succeeded && outputSize > 0) {
-        std::memcpy(outBuffer, systemBuffer.data(), std::min(reply.bytesReturned, outputSize));
+        std::memcpy(outBuffer, systemBuffer.get(), std::min(reply.bytesReturned, outputSize));
     }
     if (!reply.succeeded) {
         Platform::SetLastError(reply.lastError);
@@ -352,6 +431,7 @@ BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuff
 }
 
 HDEVINFO SimMachine::SetupDiCreateDeviceInfoList(const GUID*, HWND) {
+    InsideTimer timer(nanosecondsInside_);
     std::lock_guard<std::mutex> guard(lock_);
     auto* list = new DeviceInfoList;
     deviceLists_.insert(list);
@@ -360,6 +440,7 @@ HDEVINFO SimMachine::SetupDiCreateDeviceInfoList(const GUID*, HWND) {
 
 HDEVINFO SimMachine::SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR, HWND, DWORD flags, HDEVINFO existingSet,
                                             LPCWSTR, PVOID) {
+    InsideTimer timer(nanosecondsInside_);
     std::lock_guard<std::mutex> guard(lock_);
     auto* list = static_cast<DeviceInfoList*>(existingSet);
     if (list == nullptr) {
@@ -381,6 +462,7 @@ HDEVINFO SimMachine::SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR, HWN
 }
 
 BOOL SimMachine::SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device) {
+    InsideTimer timer(nanosecondsInside_);
     std::lock_guard<std::mutex> guard(lock_);
     auto* list = static_cast<DeviceInfoList*>(set);
     if (deviceLists_.count(list) == 0 || device == nullptr || device->cbSize != sizeof(SP_DEVINFO_DATA)) {
@@ -401,6 +483,7 @@ BOOL SimMachine::SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DAT
 BOOL SimMachine::SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key,
                                            DEVPROPTYPE* type, PBYTE buffer, DWORD size, PDWORD requiredSize,
                                            DWORD flags) {
+    InsideTimer timer(nanosecondsInside_);
     std::lock_guard<std::mutex> guard(lock_);
     auto* list = static_cast<DeviceInfoList*>(set);
     if (deviceLists_.count(list) == 0 || device == nullptr || key == nullptr || type == nullptr || flags != 0 ||
@@ -456,6 +539,7 @@ BOOL SimMachine::SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device
 }
 
 BOOL SimMachine::SetupDiDestroyDeviceInfoList(HDEVINFO set) {
+    InsideTimer timer(nanosecondsInside_);
     std::lock_guard<std::mutex> guard(lock_);
     auto* list = static_cast<DeviceInfoList*>(set);
     if (deviceLists_.erase(list) == 0) {
@@ -478,6 +562,7 @@ DeviceInterface& SimMachine::Interface(std::size_t index) {
 }
 
 HDEVINFO SimMachine::SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enumerator, HWND, DWORD flags) {
+    InsideTimer timer(nanosecondsInside_);
     std::lock_guard<std::mutex> guard(lock_);
     if (interfaceClass == nullptr || enumerator != nullptr || (flags & DIGCF_DEVICEINTERFACE) == 0) {
         violations_.push_back("SetupDiGetClassDevsA: only lists of one interface class are served");
@@ -498,6 +583,7 @@ HDEVINFO SimMachine::SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enu
 
 BOOL SimMachine::SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* device, const GUID* interfaceClass,
                                              DWORD index, SP_DEVICE_INTERFACE_DATA* interfaceData) {
+    InsideTimer timer(nanosecondsInside_);
     std::lock_guard<std::mutex> guard(lock_);
     auto* list = static_cast<DeviceInfoList*>(set);
     if (deviceLists_.count(list) == 0 || device != nullptr || interfaceClass == nullptr ||
@@ -524,6 +610,7 @@ BOOL SimMachine::SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* devi
 BOOL SimMachine::SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData,
                                                   SP_DEVICE_INTERFACE_DETAIL_DATA_A* detail, DWORD size,
                                                   PDWORD requiredSize, SP_DEVINFO_DATA*) {
+    InsideTimer timer(nanosecondsInside_);
     std::lock_guard<std::mutex> guard(lock_);
     auto* list = static_cast<DeviceInfoList*>(set);
     if (deviceLists_.count(list) == 0 || interfaceData == nullptr || interfaceData->Reserved == 0 ||

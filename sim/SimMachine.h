@@ -8,6 +8,7 @@
 #include "platform/Machine.h"
 #include "platform/TextConversion.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Sim {
@@ -48,6 +50,17 @@ struct LoggedRequest {
     std::vector<std::uint8_t> input; // redacted by the device
     DWORD outputSize = 0;
     DWORD threadId = 0;
+};
+
+// What the machine counts of the requests it received since the log was last
+// cleared, also when it keeps no log.
+struct RequestTally {
+    std::size_t requests = 0;
+    // Requests that differ in device, control code or input bytes.
+    std::size_t distinct = 0;
+    // Real time spent inside the machine's device calls (opening, closing,
+    // device I/O control, device lists), so that a benchmark can take it out.
+    double secondsInside = 0;
 };
 
 // What a fault does to a request of its kind.
@@ -107,7 +120,12 @@ public:
     std::vector<LoggedRequest> Log() const;
     std::vector<LoggedRequest> LogOf(const std::string& kind) const;
     std::size_t CountOf(const std::string& kind) const;
+    // Empties the log and the tally.
     void ClearLog();
+    // Keeps every request in the log (the default) or, off, only counts them:
+    // a benchmark's long runs need no copy of each request.
+    void KeepLog(bool keep);
+    RequestTally Tally() const;
     std::vector<std::string> Violations() const;
     unsigned OpenHandles(const std::string& path) const;
     unsigned OpenCount(const std::string& path) const;
@@ -201,6 +219,10 @@ private:
     std::map<std::string, std::uint32_t> latency_;
     std::map<std::string, unsigned> callCounts_;
     std::vector<LoggedRequest> log_;
+    bool keepLog_ = true;
+    std::size_t requestCount_ = 0;
+    std::unordered_set<std::uint64_t> requestDigests_;
+    std::atomic<std::uint64_t> nanosecondsInside_{0};
     std::vector<std::string> violations_;
     SimRegistry registry_;
     SimWmi wmi_;

@@ -76,7 +76,7 @@ template <typename T>
 std::unique_ptr<VyreIoctl<T>> invokeTwoCalls(DeviceHandle* device, const IdentifierTexts& texts,
                                              const char* function) {
     auto request = std::make_unique<VyreIoctl<T>>(device, ScopedFrameSize);
-    request->InvokeOrThrow(texts.notSent, function, ZUL_SOURCE_FILE, __LINE__);
+    request->InvokeOrThrow(texts.notSent, function, ZUL_SOURCE_PATH, __LINE__);
     if (request->GetStatus() != ZulStatusBufferTooSmall) {
         throw ZulException(texts.firstCallNotRefused, request->GetStatus(), function, ZUL_SOURCE_FILE, __LINE__);
     }
@@ -85,7 +85,7 @@ std::unique_ptr<VyreIoctl<T>> invokeTwoCalls(DeviceHandle* device, const Identif
         throw VyreException(texts.zeroCount, function, ZUL_SOURCE_FILE, __LINE__);
     }
     request = std::make_unique<VyreIoctl<T>>(device, ScopedFrameSize + _zul_guid::Size * count);
-    request->InvokeOrThrow(texts.notSent, function, ZUL_SOURCE_FILE, __LINE__);
+    request->InvokeOrThrow(texts.notSent, function, ZUL_SOURCE_PATH, __LINE__);
     return request;
 }
 
@@ -93,7 +93,7 @@ template <typename Request>
 std::unique_ptr<Request> invokeScoped(DeviceHandle* device, const _zul_guid& identifier, const char* message,
                                       const char* function) {
     auto request = std::make_unique<Request>(device, identifier);
-    request->InvokeOrThrow(message, function, ZUL_SOURCE_FILE, __LINE__);
+    request->InvokeOrThrow(message, function, ZUL_SOURCE_PATH, __LINE__);
     return request;
 }
 

@@ -9,11 +9,56 @@
 #include "platform/ThreadState.h"
 
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace ZUL {
 namespace {
 
 constexpr DWORD mutexWaitMilliseconds = 30000;
+
+// Large frames (the drive lists' 128 KiB) cost their size twice: cleared when
+// made and wiped when freed. A wiped frame is all zeros, so a few of them are
+// kept for the next request of their size, which then needs no clearing.
+constexpr std::uint32_t keptFrameMinimum = 4096;
+constexpr std::size_t keptFramesMost = 8;
+
+struct KeptFrames {
+    std::mutex lock;
+    std::vector<std::pair<std::uint8_t*, std::uint32_t>> frames;
+};
+
+// Lives as long as the process: a frame may be freed during static destruction.
+KeptFrames& keptFrames() {
+    static KeptFrames* kept = new KeptFrames;
+    return *kept;
+}
+
+// A kept frame of the size, all zeros; null when there is none.
+std::uint8_t* takeKeptFrame(std::uint32_t size) {
+    KeptFrames& kept = keptFrames();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    for (auto it = kept.frames.begin(); it != kept.frames.end(); ++it) {
+        if (it->second == size) {
+            std::uint8_t* frame = it->first;
+            kept.frames.erase(it);
+            return frame;
+        }
+    }
+    return nullptr;
+}
+
+// Keeps a wiped frame; false when enough are kept.
+bool keepFrame(std::uint8_t* frame, std::uint32_t size) {
+    KeptFrames& kept = keptFrames();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (kept.frames.size() >= keptFramesMost) {
+        return false;
+    }
+    kept.frames.emplace_back(frame, size);
+    return true;
+}
 
 } // namespace
 
@@ -57,18 +102,40 @@ std::uint32_t Ioctl::Invoke() {
     return result;
 }
 
-void Ioctl::InvokeOrThrow(const std::string& notSentMessage, const char* function, const std::string& file,
-                          std::uint32_t line) {
+Ioctl::SendFailure Ioctl::invokeChecked(DWORD& error) {
     StartInvoke();
     std::uint32_t result = Execute();
-    DWORD error = Platform::GetLastError();
+    error = Platform::GetLastError();
     EndInvoke();
     if (result == 0) {
-        throw VyreException(notSentMessage, error, function, file, line);
+        return SendFailure::NotSent;
     }
-    if (!ReplyHolds(FrameSize)) {
-        // Whatever the buffer holds is still the request: its zero return code is no answer.
-        throw VyreException("Management reply is shorter than its frame.", ERROR_INVALID_DATA, function, file, line);
+    // Whatever the buffer holds is still the request: its zero return code is no answer.
+    return ReplyHolds(FrameSize) ? SendFailure::None : SendFailure::ShortReply;
+}
+
+void Ioctl::throwFailure(SendFailure failure, DWORD error, std::string notSentMessage, const char* function,
+                         std::string file, std::uint32_t line) {
+    if (failure == SendFailure::NotSent) {
+        throw VyreException(std::move(notSentMessage), error, function, std::move(file), line);
+    }
+    throw VyreException("Management reply is shorter than its frame.", ERROR_INVALID_DATA, function,
+                        std::move(file), line);
+}
+
+void Ioctl::InvokeOrThrow(const std::string& notSentMessage, const char* function, const std::string& file,
+                          std::uint32_t line) {
+    DWORD error = 0;
+    if (SendFailure failure = invokeChecked(error); failure != SendFailure::None) {
+        throwFailure(failure, error, notSentMessage, function, file, line);
+    }
+}
+
+void Ioctl::InvokeOrThrow(std::string_view notSentMessage, const char* function, SourcePath file,
+                          std::uint32_t line) {
+    DWORD error = 0;
+    if (SendFailure failure = invokeChecked(error); failure != SendFailure::None) {
+        throwFailure(failure, error, std::string(notSentMessage), function, SourceFileOf(file.path), line);
     }
 }
 
@@ -76,11 +143,22 @@ std::uint8_t* Ioctl::AllocateFrame(std::uint32_t size, std::uint32_t minimumSize
     if (size < minimumSize || size < FrameSize) {
         throw ZUL_VYRE_EXCEPTION_CODE("Request size is too small for the request.", ERROR_INVALID_PARAMETER);
     }
+    if (size >= keptFrameMinimum) {
+        if (std::uint8_t* kept = takeKeptFrame(size)) {
+            return kept;
+        }
+    }
     return new std::uint8_t[size]();
 }
 
 void Ioctl::FreeFrame(std::uint8_t* buffer, std::uint32_t size) {
+    if (buffer == nullptr) {
+        return;
+    }
     Platform::SecureWipe(buffer, size);
+    if (size >= keptFrameMinimum && keepFrame(buffer, size)) {
+        return;
+    }
     delete[] buffer;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,8 @@ public:
     // the sending operation.
     void InvokeOrThrow(const std::string& notSentMessage, const char* function, const std::string& file,
                        std::uint32_t line);
+    // The same, with the exception's texts made only when it throws.
+    void InvokeOrThrow(std::string_view notSentMessage, const char* function, SourcePath file, std::uint32_t line);
 
     DeviceHandle* GetDevice() const { return device_; }
     // The bytes the driver returned, 0 until a send.
@@ -68,6 +71,12 @@ protected:
                                  std::uint32_t length);
 
 private:
+    enum class SendFailure { None, NotSent, ShortReply };
+    // Invoke, and what went wrong; error is the last error of a failed send.
+    SendFailure invokeChecked(DWORD& error);
+    [[noreturn]] static void throwFailure(SendFailure failure, DWORD error, std::string notSentMessage,
+                                          const char* function, std::string file, std::uint32_t line);
+
     DeviceHandle* device_;
     std::uint32_t ioControlCode_ = ManagementIoControlCode;
     void* inputBuffer_ = nullptr;
@@ -146,8 +155,17 @@ std::unique_ptr<Request> SendRequest(const std::string& notSentMessage, const ch
     return request;
 }
 
+// The same, with the exception's texts made only when it throws.
+template <typename Request, typename... Arguments>
+std::unique_ptr<Request> SendRequest(std::string_view notSentMessage, const char* function, SourcePath file,
+                                     std::uint32_t line, DeviceHandle* device, Arguments&&... arguments) {
+    auto request = std::make_unique<Request>(device, std::forward<Arguments>(arguments)...);
+    request->InvokeOrThrow(notSentMessage, function, file, line);
+    return request;
+}
+
 } // namespace ZUL
 
 // Send sites name their operation, source file and line, as exceptions do.
 #define ZUL_SEND_REQUEST(Request, message, ...)                                                                  \
-    ::ZUL::SendRequest<Request>((message), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__, __VA_ARGS__)
+    ::ZUL::SendRequest<Request>((message), __PRETTY_FUNCTION__, ZUL_SOURCE_PATH, __LINE__, __VA_ARGS__)

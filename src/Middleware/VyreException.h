@@ -37,6 +37,11 @@ private:
 // its name without extension ("Middleware/Ioctl" for .../src/Middleware/Ioctl.cpp).
 std::string SourceFileOf(const char* path);
 
+// The source file of a send site, named (SourceFileOf) only when the send throws.
+struct SourcePath {
+    const char* path;
+};
+
 class ZulException : public VyreException {
 public:
     ZulException(std::string message, zul_status status, std::string function, std::string file,
@@ -49,6 +54,7 @@ public:
 
 // Throw sites name their operation, source file and line.
 #define ZUL_SOURCE_FILE ::ZUL::SourceFileOf(__FILE__)
+#define ZUL_SOURCE_PATH ::ZUL::SourcePath{__FILE__}
 #define ZUL_VYRE_EXCEPTION(message) ::ZUL::VyreException((message), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__)
 #define ZUL_VYRE_EXCEPTION_CODE(message, code)                                                                   \
     ::ZUL::VyreException((message), (code), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__)
@@ -56,4 +62,4 @@ public:
     ::ZUL::ZulException((message), (status), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__)
 // Sends a request, throwing VyreException with the message when it was not sent.
 #define ZUL_INVOKE_OR_THROW(request, message)                                                                    \
-    (request).InvokeOrThrow((message), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__)
+    (request).InvokeOrThrow((message), __PRETTY_FUNCTION__, ZUL_SOURCE_PATH, __LINE__)

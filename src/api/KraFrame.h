@@ -2,9 +2,12 @@
 // gives 0xA001000C; otherwise the session guard acquires the caller's session
 // (or builds a private one for the id 0), the worker runs on it, the guard
 // releases (its result is discarded), and the running error becomes the record.
+// Within the call, the middleware is asked for the drives' current addresses
+// once (DriveLookupScope).
 #pragma once
 
 #include "KraLibrary.h"
+#include "LegacyAddressLookup.h"
 #include "SessionGuard.h"
 #include "SessionTable.h"
 
@@ -12,6 +15,7 @@
 
 template <typename Worker> _KRA_Error RunKraFrame(DWORD sessionId, Worker&& worker) {
     CConsolidatedError error;
+    DriveLookupScope lookups;
     SessionTable::Instance();
     SessionGuard guard;
     if (!KraIsInitialized()) {

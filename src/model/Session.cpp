@@ -117,7 +117,16 @@ void Session::ReplaceContents(Session& fresh) {
     lists_.push_back(std::move(taken));
 }
 
+namespace {
+
+thread_local std::uint64_t populationsOnThisThread = 0;
+
+} // namespace
+
+std::uint64_t Session::PopulationsOnThisThread() { return populationsOnThisThread; }
+
 CConsolidatedError Session::Populate() {
+    ++populationsOnThisThread;
     std::lock_guard<std::mutex> population(Model::PopulationMutex());
     Error error;
     twoSataControllers = 0;

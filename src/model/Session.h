@@ -49,6 +49,9 @@ public:
     // mutex and every device handle are released and no controller is left half
     // built. Exceptions of discovery and of the version getter pass through.
     CConsolidatedError Populate();
+    // Populations this thread has started (of any session): what a call learned
+    // from the machine before the count changed may be out of date.
+    static std::uint64_t PopulationsOnThisThread();
 
     // Creates a controller of the kind for the entry with the index, populates
     // it and appends it on success; its result goes to error. Returns nonzero to

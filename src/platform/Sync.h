@@ -4,6 +4,8 @@
 
 #include "Win32Types.h"
 
+#include <optional>
+
 namespace Platform {
 
 void InitializeCriticalSection(CRITICAL_SECTION* section);
@@ -23,6 +25,10 @@ BOOL ReleaseMutex(HANDLE mutex);
 
 HANDLE CreateSemaphoreA(SECURITY_ATTRIBUTES* attributes, LONG initialCount, LONG maximumCount, LPCSTR name);
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
+
+// The thread that owns the mutex (0 for none), where the platform can tell
+// without waiting on it; none where it cannot (the Windows build).
+std::optional<DWORD> MutexOwner(HANDLE mutex);
 
 // A zero time-out polls; any other goes through the current clock.
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);

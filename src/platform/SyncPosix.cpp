@@ -285,6 +285,15 @@ BOOL ReleaseMutex(HANDLE mutex) {
     return TRUE;
 }
 
+std::optional<DWORD> MutexOwner(HANDLE mutex) {
+    std::lock_guard<std::mutex> guard(kernelLock());
+    KernelObject* object = lookUp(mutex);
+    if (object == nullptr || object->kind != ObjectKind::Mutex) {
+        return std::nullopt;
+    }
+    return object->owner;
+}
+
 HANDLE CreateSemaphoreA(SECURITY_ATTRIBUTES*, LONG initialCount, LONG maximumCount, LPCSTR name) {
     if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -25,6 +25,8 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCWSTR 
     return ::CreateMutexW(attributes, initialOwner, name);
 }
 BOOL ReleaseMutex(HANDLE mutex) { return ::ReleaseMutex(mutex); }
+// The documented interface has no owner query.
+std::optional<DWORD> MutexOwner(HANDLE) { return std::nullopt; }
 
 HANDLE CreateSemaphoreA(SECURITY_ATTRIBUTES* attributes, LONG initialCount, LONG maximumCount, LPCSTR name) {
     return ::CreateSemaphoreA(attributes, initialCount, maximumCount, name);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -85,6 +87,26 @@ TEST(GetAllDrivesInfo, ReadsEveryEntryWithTheControllerIdentifier) {
     ASSERT_EQ(log[0].input.size(), 131072u);
     EXPECT_EQ(log[0].input[32], 1);
     EXPECT_EQ(ZUL::_zul_guid::FromBytes(log[0].input.data() + 33), controller.GetIdentifier());
+    t.test.ExpectNoViolations();
+}
+
+TEST(GetAllDrivesInfo, ALaterRequestCarriesNothingOfAnEarlierReply) {
+    DriveTest t;
+    Sim::ManagementDrive first = drive(0x10);
+    first.serialNumber = "ABCDEFGHIJKLMNOPQRST";
+    ZUL::Controller& controller = t.AddAndDiscover(withDrives(1, {first, drive(0x11)}));
+    for (int pass = 0; pass < 3; ++pass) {
+        ASSERT_EQ(t.management.GetAllDrivesInfo(controller).size(), 2u);
+    }
+    // Each request's buffer held the drive entries of a reply before; every
+    // later request of the size is again its frame and zeros.
+    auto log = t.test.machine.LogOf(DriveInfo);
+    ASSERT_EQ(log.size(), 3u);
+    for (const Sim::LoggedRequest& request : log) {
+        EXPECT_EQ(request.input, log[0].input);
+        EXPECT_TRUE(std::all_of(request.input.begin() + 49, request.input.end(),
+                                [](std::uint8_t byte) { return byte == 0; }));
+    }
     t.test.ExpectNoViolations();
 }
 

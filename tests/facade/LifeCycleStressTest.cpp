@@ -39,6 +39,8 @@ class LifeCycleStressTest : public testing::Test {
 protected:
     LifeCycleStressTest() : scoped(machine) {
         Sim::Presets::BuildMixedServer(machine);
+        // Nothing here reads the request log.
+        machine.KeepLog(false);
     }
 
     Sim::SimMachine machine;
@@ -66,11 +68,8 @@ void sessionRounds(int rounds, std::atomic<int>& opened) {
     }
 }
 
-void dataSourceRounds(int rounds, AxoData::AxoDataSource& shared, std::atomic<int>& loaded,
-                      Sim::SimMachine& machine) {
+void dataSourceRounds(int rounds, AxoData::AxoDataSource& shared, std::atomic<int>& loaded) {
     for (int round = 0; round < rounds; ++round) {
-        // Nothing here reads the request log: keep it from growing.
-        machine.ClearLog();
         AxoData::AxoDataSource own;
         std::map<std::int32_t, AxoData::Object> result;
         if (own.Load(result)) {
@@ -107,7 +106,7 @@ TEST_F(LifeCycleStressTest, SessionsDataSourcesAndInitialisationCyclesRunTogethe
         }
     });
     for (int thread = 0; thread < 2; ++thread) {
-        threads.emplace_back(dataSourceRounds, rounds, std::ref(shared), std::ref(loaded), std::ref(machine));
+        threads.emplace_back(dataSourceRounds, rounds, std::ref(shared), std::ref(loaded));
     }
     for (std::thread& thread : threads) {
         thread.join();

@@ -89,7 +89,7 @@ TEST_F(FurtherRequestsTest, MiniportFramesCarryTheirSignatureAndLength) {
         device->returnCode = request->GetExpectedReturnCode();
         ExpectSuccess(request->Invoke());
         ExpectSuccess(request->Verify());
-        EXPECT_EQ(device->controlCode, ScsiMiniport::IOCTL_SCSI_MINIPORT);
+        EXPECT_EQ(device->controlCode, 0x4D008u); // IOCTL_SCSI_MINIPORT
         ASSERT_GE(device->input.size(), ScsiMiniport::HEADER_SIZE);
         EXPECT_EQ(U32(device->input, ScsiMiniport::OFFSET_HEADER_LENGTH), 28u);
         EXPECT_EQ(Text(device->input, ScsiMiniport::OFFSET_SIGNATURE, 8), test.signature);

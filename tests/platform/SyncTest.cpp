@@ -352,4 +352,23 @@ TEST(VirtualClockWatchdog, ReportsAnInfiniteWaitThatIsNeverSatisfied) {
     EXPECT_TRUE(fired);
 }
 
+TEST(MutexOwner, NamesTheOwningThreadWhereThePlatformCanTell) {
+    HANDLE mutex = Platform::CreateMutexW(nullptr, FALSE, nullptr);
+    ASSERT_NE(mutex, nullptr);
+    std::optional<DWORD> free = Platform::MutexOwner(mutex);
+    if (!free) {
+        GTEST_SKIP() << "this platform has no owner query";
+    }
+    EXPECT_EQ(*free, 0u);
+    ASSERT_EQ(Platform::WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(Platform::MutexOwner(mutex), Platform::GetCurrentThreadId());
+    std::optional<DWORD> seen;
+    std::thread([&] { seen = Platform::MutexOwner(mutex); }).join();
+    EXPECT_EQ(seen, Platform::GetCurrentThreadId());
+    EXPECT_TRUE(Platform::ReleaseMutex(mutex));
+    EXPECT_EQ(Platform::MutexOwner(mutex), 0u);
+    Platform::CloseHandle(mutex);
+    EXPECT_EQ(Platform::MutexOwner(nullptr), std::nullopt);
+}
+
 } // namespace

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -169,6 +171,55 @@ TEST_F(SimMachineTest, LatchHoldsARequestInsideTheDriver) {
     latch->Release();
     first.join();
     EXPECT_TRUE(firstResult);
+    Platform::CloseDevice(device);
+}
+
+TEST_F(SimMachineTest, TallyCountsRequestsAndDistinctOnesWithOrWithoutTheLog) {
+    auto other = std::make_shared<Sim::ControllerDevice>();
+    other->AddHandler(std::make_shared<EchoHandler>());
+    machine_.AddDevice("\\\\.\\Other", other);
+    HANDLE device = open();
+    HANDLE second = Platform::CreateFile2(AXO_W("\\\\.\\Other"), 0, 0, OPEN_EXISTING, nullptr);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    auto sendBytes = [](HANDLE handle, DWORD code, std::vector<std::uint8_t> input) {
+        std::uint8_t output[8] = {};
+        DWORD returned = 0;
+        return Platform::DeviceIoControl(handle, code, input.data(), static_cast<DWORD>(input.size()), output,
+                                         sizeof output, &returned, nullptr);
+    };
+    std::vector<std::uint8_t> large(131072, 0);
+    large[40] = 7;
+    std::vector<std::uint8_t> largeElsewhere = large;
+    largeElsewhere[131071] = 1;
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "with the log" : "without the log");
+        machine_.ClearLog();
+        machine_.KeepLog(keep);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(sendBytes(device, 0x1234, {1, 2, 3}));
+        EXPECT_TRUE(sendBytes(device, 0x1234, {1, 2, 3}));          // the same again
+        EXPECT_TRUE(sendBytes(device, 0x1234, {1, 2, 4}));          // other bytes
+        EXPECT_TRUE(sendBytes(device, 0x1234, {1, 2, 3, 0}));       // one zero more
+        EXPECT_TRUE(sendBytes(second, 0x1234, {1, 2, 3}));          // another device
+        EXPECT_FALSE(sendBytes(device, 0x1238, {1, 2, 3}));         // another control code
+        EXPECT_TRUE(sendBytes(device, 0x1234, large));
+        EXPECT_TRUE(sendBytes(device, 0x1234, large));
+        EXPECT_TRUE(sendBytes(device, 0x1234, largeElsewhere));     // differs in its last byte
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Sim::RequestTally tally = machine_.Tally();
+        EXPECT_EQ(tally.requests, 9u);
+        EXPECT_EQ(tally.distinct, 7u);
+        EXPECT_GT(tally.secondsInside, 0.0);
+        EXPECT_LE(tally.secondsInside, wall);
+        EXPECT_EQ(machine_.Log().size(), keep ? 9u : 0u);
+    }
+    machine_.KeepLog(true);
+    machine_.ClearLog();
+    Sim::RequestTally cleared = machine_.Tally();
+    EXPECT_EQ(cleared.requests, 0u);
+    EXPECT_EQ(cleared.distinct, 0u);
+    EXPECT_EQ(cleared.secondsInside, 0.0);
+    Platform::CloseDevice(second);
     Platform::CloseDevice(device);
 }
 
