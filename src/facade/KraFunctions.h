@@ -83,7 +83,7 @@ struct KraFunctions {
     std::function<_KRA_Error(DWORD, _ZUL_VolumeCachePolicy)> volumeSetCachePolicy;
     std::function<_KRA_Error(DWORD, DWORD, _ZUL_RwhPolicy)> volumeSetRwhPolicy; // (volume, journaling drive, policy)
     std::function<_KRA_Error(DWORD)> volumeInitialize;
-    std::function<_KRA_Error(DWORD, DWORD)> volumeVerify; // (volume, repair)
+    std::function<_KRA_Error(DWORD, std::uint32_t)> volumeVerify; // (volume, repair: 1 repairs)
     std::function<_KRA_Error(DWORD)> volumeCancelVerify;
     std::function<_KRA_Error(DWORD, DWORD)> arraySetWriteCacheState; // (array, enable)
     std::function<_KRA_Error(DWORD, DWORD)> phyLocate;               // (phy, mode)
