@@ -11,10 +11,20 @@
 // Then the picture as the application receives it from AxoDataSource::Load.
 // "server-with-fault" is the server whose driver is busy at the first array-member
 // request of that Load, so the picture carries the resulting AxoError.
+// "server-duplicate-names" shows the volume query renaming the later of two
+// volumes of one name. On the large machine each stage prints one line with its
+// counts instead of every object.
 //
-//   axodata-demo [workstation | server | empty | crowded | large | server-with-fault]     (server by default)
+// What the library reports about the machine, its errors included, is output;
+// the exit status is not 0 only when the example itself fails: an unknown
+// preset (2), the library refusing to start, or requests the simulated drivers
+// found malformed (1).
+//
+//   axodata-demo [--help | <preset>]     (server by default)
 
 #include "DemoDataSourceActions.h"
+#include "DemoNames.h"
+#include "DemoOutput.h"
 #include "FacadePrinter.h"
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
@@ -26,13 +36,16 @@
 #include "api/ControllerList.h"
 #include "locator/CDeviceLocatorControllerDictionary.h"
 #include "locator/DeviceLocator.h"
+#include "errors/KraErrorRecord.h"
 #include "platform/ByteOrder.h"
 #include "sim/Faults.h"
 #include "sim/Presets.h"
 #include "sim/SimMachine.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,9 +86,11 @@ std::string versionText(const BYTE* record, DWORD size) {
     return text;
 }
 
-void printEntry(int index, const DeviceLocatorEntry* entry) {
+void printEntry(const Sim::SimMachine& machine, int index, const DeviceLocatorEntry* entry) {
     std::printf("  [%d] %s\n", index, kindName(entry->kind));
-    std::printf("      path (as kept)  %s\n", entry->path);
+    // The table keeps the first 24 characters of the path; the whole one is the opened device's.
+    std::string path = machine.PathOfHandle(entry->device);
+    std::printf("      path            %s\n", path.empty() ? entry->path : path.c_str());
     std::printf("      lock event      %s\n", DeviceLocator::EventNameOf(entry));
 
     // The entry's address as the device: the request waits for the entry's event.
@@ -100,6 +115,14 @@ void printEntry(int index, const DeviceLocatorEntry* entry) {
     std::printf("      option ROM      %s\n", versionText(optionRom, size).c_str());
 }
 
+void printDeviceTable(const Sim::SimMachine& machine) {
+    int count = DeviceLocator::Enumerate();
+    DemoOutput::Line("Device table: %d of %d entries", count, DeviceLocator::MAX_ENTRIES);
+    for (int index = 0; index < count && DemoOutput::EachObject(); ++index) {
+        printEntry(machine, index, DeviceLocator::GetEntry(index));
+    }
+}
+
 const char* middlewareTypeName(ZUL::zul_controller_type type) {
     switch (type) {
     case ZUL::ZulControllerSataRaid:
@@ -113,22 +136,18 @@ const char* middlewareTypeName(ZUL::zul_controller_type type) {
     }
 }
 
-// The driver's serial number without its padding.
-std::string trimmedSerial(const std::string& serial) {
-    std::size_t first = serial.find_first_not_of(std::string(" \0", 2));
-    if (first == std::string::npos) {
-        return {};
-    }
-    return serial.substr(first, serial.find_last_not_of(std::string(" \0", 2)) - first + 1);
-}
-
 void printMiddleware() {
     try {
         ZUL::StorageManagement management;
         management.UpdateControllers(management.GetControllers());
         const ZUL::Controllers& controllers = management.GetControllers();
-        std::printf("Management middleware: %zu controllers\n", controllers.Size());
+        DemoOutput::Line("Management middleware: %zu controllers", controllers.Size());
+        std::size_t driveCount = 0;
         for (const auto& [identifier, controller] : controllers.ByIdentifier()) {
+            if (!DemoOutput::EachObject()) {
+                driveCount += management.GetAllDrivesInfo(*controller).size();
+                continue;
+            }
             std::printf("  controller %u  %s  (%s, device %u)\n", controller->GetNumber(),
                         controller->GetName().c_str(), middlewareTypeName(controller->GetType()),
                         controller->GetDeviceHandle()->GetOrdinal());
@@ -137,15 +156,55 @@ void printMiddleware() {
             ZUL::DriveList drives = management.GetAllDrivesInfo(*controller);
             for (const std::unique_ptr<ZUL::Drive>& drive : drives) {
                 const ZUL::Scsi& scsi = drive->GetScsi();
-                std::printf("      drive %-20s port %u  %llu bytes  SCSI %u:%u:%u:%u\n",
-                            trimmedSerial(drive->GetSerialNumber()).c_str(), drive->GetPort(),
-                            static_cast<unsigned long long>(drive->GetCapacity()), scsi.host, scsi.GetBus(),
+                std::printf("      drive %-20s port %u  %s  SCSI %u:%u:%u:%u\n",
+                            DemoNames::Trimmed(drive->GetSerialNumber()).c_str(), drive->GetPort(),
+                            DemoNames::Bytes(drive->GetCapacity()).c_str(), scsi.host, scsi.GetBus(),
                             scsi.GetTarget(), scsi.GetLun());
             }
+        }
+        if (!DemoOutput::EachObject()) {
+            DemoOutput::Line("  %zu drives", driveCount);
         }
     } catch (const ZUL::VyreException& failure) {
         std::printf("Management middleware: %s (code %u)\n", failure.what(), failure.GetCode());
     }
+}
+
+void printUsage(std::FILE* to, const std::string& faultyServer) {
+    std::fprintf(to, "usage: axodata-demo [--help | <preset>]   (server by default)\n"
+                     "Prints what the library finds on a simulated machine. Presets:");
+    for (const std::string& name : Sim::Presets::Names()) {
+        std::fprintf(to, " %s", name.c_str());
+    }
+    std::fprintf(to, " %s\n", faultyServer.c_str());
+}
+
+// Everything the example prints; false when the simulated drivers refused malformed requests.
+bool demonstrate(Sim::SimMachine& machine, const std::string& preset, bool withFault) {
+    DemoOutput::Line("AxoData on the simulated machine \"%s\" (%zu device-tree nodes)", preset.c_str(),
+                     machine.NodeCount());
+    printDeviceTable(machine);
+    printMiddleware();
+    PrintModel();
+    PrintSession();
+    PrintThroughCApi();
+    if (withFault) {
+        // The next array-member request is the first of the Load's array query.
+        const auto sent = static_cast<unsigned>(machine.LogOf("raid.get.group6").size());
+        machine.InjectFault(Sim::Faults::Busy("raid.get.group6", sent + 1));
+    }
+    PrintThroughDataSource();
+    DemonstrateMarkAsSpare();
+    DemonstrateDataSourceActions(machine, withFault);
+    std::vector<std::string> violations = machine.Violations();
+    if (!violations.empty()) {
+        DemoOutput::Error("the simulated drivers refused %zu malformed requests:", violations.size());
+        for (const std::string& violation : violations) {
+            std::fprintf(stderr, "  %s\n", violation.c_str());
+        }
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -153,46 +212,30 @@ void printMiddleware() {
 int main(int argc, char** argv) {
     std::string preset = argc > 1 ? argv[1] : "server";
     const std::string faultyServer = "server-with-fault";
+    if (preset == "-h" || preset == "--help") {
+        printUsage(stdout, faultyServer);
+        return 0;
+    }
     const bool withFault = preset == faultyServer;
     Sim::SimMachine machine;
-    if (preset == "-h" || preset == "--help" || !Sim::Presets::BuildByName(withFault ? "server" : preset, machine)) {
-        std::fprintf(stderr, "usage: axodata-demo [");
-        const char* separator = "";
-        for (const std::string& name : Sim::Presets::Names()) {
-            std::fprintf(stderr, "%s%s", separator, name.c_str());
-            separator = " | ";
+    if (argc > 2 || !Sim::Presets::BuildByName(withFault ? "server" : preset, machine)) {
+        if (argc > 2) {
+            DemoOutput::Error("one preset only, not %d arguments", argc - 1);
+        } else {
+            DemoOutput::Error("unknown preset \"%s\"", preset.c_str());
         }
-        std::fprintf(stderr, " | %s]   (server by default)\n", faultyServer.c_str());
-        return preset == "-h" || preset == "--help" ? 0 : 2;
+        printUsage(stderr, faultyServer);
+        return 2;
     }
+    DemoOutput::SetEachObject(preset != "large");
     Sim::ScopedMachine scoped(machine);
-
-    std::printf("AxoData on the simulated machine \"%s\" (%zu device-tree nodes)\n", preset.c_str(),
-                machine.NodeCount());
-    int count = DeviceLocator::Enumerate();
-    std::printf("Device table: %d of %d entries\n", count, DeviceLocator::MAX_ENTRIES);
-    for (int index = 0; index < count; ++index) {
-        printEntry(index, DeviceLocator::GetEntry(index));
+    try {
+        return demonstrate(machine, preset, withFault) ? 0 : 1;
+    } catch (const _KRA_Error& error) {
+        DemoOutput::Error("the library did not start: status %u, error code 0x%08X",
+                          static_cast<unsigned>(error.status), static_cast<unsigned>(error.errorCode));
+    } catch (const std::exception& failure) {
+        DemoOutput::Error("%s", failure.what());
     }
-    printMiddleware();
-    PrintModel();
-    PrintSession();
-    bool reported = PrintThroughCApi();
-    if (withFault) {
-        // The next array-member request is the first of the Load's array query.
-        const auto sent = static_cast<unsigned>(machine.LogOf("raid.get.group6").size());
-        machine.InjectFault(Sim::Faults::Busy("raid.get.group6", sent + 1));
-    }
-    bool loaded = PrintThroughDataSource();
-    reported = reported && (loaded || withFault);
-    DemonstrateMarkAsSpare();
-    reported = DemonstrateDataSourceActions(machine, withFault) && reported;
-    if (!machine.Violations().empty()) {
-        std::printf("The simulated drivers refused %zu malformed requests:\n", machine.Violations().size());
-        for (const std::string& violation : machine.Violations()) {
-            std::printf("  %s\n", violation.c_str());
-        }
-        return 1;
-    }
-    return reported ? 0 : 1;
+    return 1;
 }

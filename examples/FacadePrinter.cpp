@@ -1,5 +1,8 @@
 #include "FacadePrinter.h"
 
+#include "DemoNames.h"
+#include "DemoOutput.h"
+
 #include "facade/AxoDataSource.h"
 #include "facade/ManagedArrayInfo.h"
 #include "facade/ManagedControllerInfo.h"
@@ -12,23 +15,20 @@
 #include "facade/ManagedVolumeInfo.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace {
 
 using namespace AxoData;
 
-std::string narrow(const std::u16string& text) {
-    std::string result;
-    for (char16_t unit : text) {
-        result.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-    }
-    return result;
-}
+template <typename Enumeration> std::uint32_t code(Enumeration value) { return static_cast<std::uint32_t>(value); }
+
+std::string text(const std::u16string& value) { return DemoNames::Trimmed(value); }
 
 // Each line of a text, indented.
 void printLines(const char* label, const std::u16string& text) {
-    std::string lines = narrow(text);
+    std::string lines = DemoNames::Trimmed(text);
     std::printf("      %-8s", label);
     for (char character : lines) {
         if (character == '\n') {
@@ -58,8 +58,8 @@ void printErrors(const ErrorList& errors) {
 
 void printRaidLevels(const managed_RaidInfo& raid) {
     for (const auto& [level, info] : raid.raidLevelInfo) {
-        std::printf("        level %-7d disks %u-%u  strip sizes %zu  migrations %zu%s%s\n",
-                    static_cast<int>(level), info->minDisks, info->maxDisks, info->stripSizesSupported.size(),
+        std::printf("        %-8s disks %u-%u  strip sizes %zu  migrations %zu%s%s\n",
+                    DemoNames::RaidLevel(code(level)).c_str(), info->minDisks, info->maxDisks, info->stripSizesSupported.size(),
                     info->supportedMigrations.size(), info->isSupported ? "  supported" : "",
                     info->isCreated ? "  in use" : "");
     }
@@ -68,57 +68,93 @@ void printRaidLevels(const managed_RaidInfo& raid) {
 void printEntry(std::int32_t key, const Object& object) {
     if (auto system = as<managed_SystemInfo>(object)) {
         std::printf("  [%d] system: library %s, interface %u.%u, %u sessions, NVMe %d, spanning %d\n", key,
-                    narrow(system->libraryVersion).c_str(), system->interfaceVersionMajor,
+                    text(system->libraryVersion).c_str(), system->interfaceVersionMajor,
                     system->interfaceVersionMinor, system->maxSessions, system->isNvmeEnabled, system->isHoxEnabled);
     } else if (auto filter = as<managed_StorageFilterInfo>(object)) {
         std::printf("  [%d] storage filter: %s\n", key, filter->isPresent ? "present" : "none");
     } else if (auto errors = as<ErrorList>(object)) {
         printErrors(*errors);
     } else if (auto controller = as<managed_ControllerInfo>(object)) {
-        std::printf("  [%d] controller \"%s\" type %d, driver %s, %u ports, RAID info %u\n", key,
-                    narrow(controller->controllerName).c_str(), static_cast<int>(controller->controllerType),
-                    narrow(controller->driverVer).c_str(), controller->totalNumberOfPorts, controller->raidInfoHandle);
+        std::printf("  [%d] controller \"%s\" type %s, driver %s, %u ports, RAID info %u\n", key,
+                    text(controller->controllerName).c_str(), DemoNames::ControllerType(code(controller->controllerType)).c_str(),
+                    text(controller->driverVer).c_str(), controller->totalNumberOfPorts, controller->raidInfoHandle);
     } else if (auto array = as<managed_ArrayInfo>(object)) {
-        std::printf("  [%d] array of controller %u: %u disks, %u volumes, %llu bytes\n", key,
-                    array->controllerHandle, array->numDisks, array->numVolumes,
-                    static_cast<unsigned long long>(array->totalSize));
+        std::printf("  [%d] array \"%s\" of controller %u: state %s, %u disks, %u volumes, %s\n", key,
+                    text(array->name).c_str(), array->controllerHandle, DemoNames::ArrayState(code(array->state)).c_str(),
+                    array->numDisks, array->numVolumes, DemoNames::Bytes(array->totalSize).c_str());
     } else if (auto disk = as<managed_EndDeviceInfo>(object)) {
-        std::printf("  [%d] end device \"%s\" \"%s\" of controller %u: state %d, usage %d, array %u, %llu bytes\n",
-                    key, narrow(disk->serialNo).c_str(), narrow(disk->model).c_str(), disk->controllerHandle,
-                    static_cast<int>(disk->state), static_cast<int>(disk->usage), disk->arrayHandle,
-                    static_cast<unsigned long long>(disk->totalSize));
+        std::printf("  [%d] end device \"%s\" \"%s\" of controller %u: state %s, usage %s, array %u, %s\n", key,
+                    text(disk->serialNo).c_str(), text(disk->model).c_str(), disk->controllerHandle,
+                    DemoNames::DiskState(code(disk->state)).c_str(), DemoNames::DiskUsage(code(disk->usage)).c_str(),
+                    disk->arrayHandle, DemoNames::Bytes(disk->totalSize).c_str());
     } else if (auto port = as<managed_PortInfo>(object)) {
-        std::printf("  [%d] port: %u phys, local device %u (type %d), connected to %u\n", key, port->numPhys,
-                    port->localDeviceHandle, static_cast<int>(port->localDeviceType), port->connectedToPort);
+        std::printf("  [%d] port: %u phys, local device %u (%s), connected to %u\n", key, port->numPhys,
+                    port->localDeviceHandle, DemoNames::DeviceType(code(port->localDeviceType)).c_str(),
+                    port->connectedToPort);
     } else if (auto phy = as<managed_PhyInfo>(object)) {
-        std::printf("  [%d] phy %u of controller %u: protocol %d, port %u, device %u, speed %d\n", key,
-                    phy->phyNumber, phy->controllerHandle, static_cast<int>(phy->protocol), phy->associatedPort,
-                    phy->deviceHandle, static_cast<int>(phy->negotiatedLinkSpeed));
+        std::printf("  [%d] phy %u of controller %u: protocol %s, port %u, device %u, speed %s\n", key,
+                    phy->phyNumber, phy->controllerHandle, DemoNames::PhyProtocol(code(phy->protocol)).c_str(),
+                    phy->associatedPort, phy->deviceHandle, DemoNames::PhySpeed(code(phy->negotiatedLinkSpeed)).c_str());
     } else if (auto raid = as<managed_RaidInfo>(object)) {
         std::printf("  [%d] RAID info: %u disks per array, %u volumes per array, %zu levels\n", key,
                     raid->maxDisksPerArray, raid->maxVolumesPerArray, raid->raidLevelInfo.size());
         printRaidLevels(*raid);
     } else if (auto volume = as<managed_VolumeInfo>(object)) {
-        std::printf("  [%d] volume \"%s\" of array %u: RAID level %d, state %d, %u disks, %llu bytes\n", key,
-                    narrow(volume->volumeName).c_str(), volume->arrayHandle, static_cast<int>(volume->kraRaidLevel),
-                    static_cast<int>(volume->kraVolumeState), volume->numDisks,
-                    static_cast<unsigned long long>(volume->totalSize));
+        std::printf("  [%d] volume \"%s\" of array %u: %s, state %s, %u disks, %s\n", key,
+                    text(volume->volumeName).c_str(), volume->arrayHandle, DemoNames::RaidLevel(code(volume->kraRaidLevel)).c_str(),
+                    DemoNames::VolumeState(code(volume->kraVolumeState)).c_str(), volume->numDisks,
+                    DemoNames::Bytes(volume->totalSize).c_str());
     } else {
         std::printf("  [%d] an object of no known kind\n", key);
     }
 }
 
+// The kinds of the picture's objects, counted, for a large machine.
+std::string countsOf(const ResultDictionary& picture) {
+    std::map<std::string, std::size_t> counts;
+    for (const auto& [key, object] : picture) {
+        if (as<managed_ControllerInfo>(object)) {
+            ++counts["controllers"];
+        } else if (as<managed_ArrayInfo>(object)) {
+            ++counts["arrays"];
+        } else if (as<managed_VolumeInfo>(object)) {
+            ++counts["volumes"];
+        } else if (as<managed_EndDeviceInfo>(object)) {
+            ++counts["end devices"];
+        } else if (as<managed_PortInfo>(object)) {
+            ++counts["ports"];
+        } else if (as<managed_PhyInfo>(object)) {
+            ++counts["phys"];
+        } else if (as<managed_RaidInfo>(object)) {
+            ++counts["RAID infos"];
+        }
+    }
+    std::string text;
+    for (const auto& [kind, count] : counts) {
+        text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
+    }
+    return text.empty() ? "no objects" : text;
+}
+
 } // namespace
 
 bool PrintThroughDataSource() {
-    std::printf("Through AxoDataSource::Load:\n");
+    DemoOutput::Line("Through AxoDataSource::Load:");
     AxoDataSource source;
     ResultDictionary picture;
     bool loaded = source.Load(picture);
-    for (const auto& [key, object] : picture) {
-        printEntry(key, object);
+    if (DemoOutput::EachObject()) {
+        for (const auto& [key, object] : picture) {
+            printEntry(key, object);
+        }
+    } else {
+        DemoOutput::Line("  %zu entries: %s", picture.size(), countsOf(picture).c_str());
+        auto errors = picture.find(ErrorListKey);
+        if (errors != picture.end()) {
+            printEntry(errors->first, errors->second);
+        }
     }
-    std::printf("Load returned %s\n", loaded ? "true" : "false");
+    DemoOutput::Line("Load returned %s", loaded ? "true" : "false");
     source.Close();
     return loaded;
 }

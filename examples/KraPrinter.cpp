@@ -1,5 +1,8 @@
 #include "KraPrinter.h"
 
+#include "DemoNames.h"
+#include "DemoOutput.h"
+
 #include "api/KraArrayQueries.h"
 #include "api/KraControllerQueries.h"
 #include "api/KraEndDeviceQueries.h"
@@ -11,6 +14,7 @@
 #include "api/KraVolumeQueries.h"
 #include "api/LegacyScsiAddressMap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,7 +23,7 @@ namespace {
 
 bool failed = false;
 
-// Reports a failed call and releases the record's texts.
+// Reports a failed call on stderr and releases the record's texts.
 bool check(_KRA_Error record, const char* call) {
     bool ok = record.errorType == 0;
     if (!ok) {
@@ -27,12 +31,28 @@ bool check(_KRA_Error record, const char* call) {
         for (const WCHAR* text = record.errorMessage; text != nullptr && *text != 0; ++text) {
             message.push_back(static_cast<char>(*text));
         }
-        std::printf("  %s failed: status %u, code 0x%08X %s\n", call, static_cast<unsigned>(record.status),
-                    record.errorCode, message.c_str());
+        DemoOutput::Error("%s failed: status %u, code 0x%08X %s", call, static_cast<unsigned>(record.status),
+                          record.errorCode, message.c_str());
         failed = true;
     }
     CleanupKraError(&record);
     return ok;
+}
+
+// Only objects of the kind are printed on a small machine; on a large one, their count.
+void printCount(std::size_t count, const char* kind) {
+    if (!DemoOutput::EachObject()) {
+        DemoOutput::Line("  %zu %s", count, kind);
+    }
+}
+
+// The volume and end-device queries read the controllers anew on every call, so
+// on a large machine they take long: now and then a line says how far they are.
+void printProgress(std::size_t done, std::size_t total, const char* kind) {
+    std::size_t step = std::max<std::size_t>(total / 8, 1);
+    if (!DemoOutput::EachObject() && (done % step == 0 || done == total)) {
+        DemoOutput::Line("    %zu of %zu %s read", done, total, kind);
+    }
 }
 
 // A list too small for the complete list reports the number it needs: ask
@@ -53,44 +73,21 @@ std::vector<DWORD> list(_KRA_Error (*function)(DWORD, DWORD*, DWORD*), DWORD ses
     return handles;
 }
 
-const char* speedName(std::uint32_t code) {
-    static const char* names[] = {"unknown", "1.5 Gb/s", "3 Gb/s", "6 Gb/s", "PCIe gen 1",
-                                  "PCIe gen 2", "PCIe gen 3", "16 Gb/s", "PCIe gen 4"};
-    return code < std::size(names) ? names[code] : "?";
-}
-
-const char* levelName(std::uint32_t level) {
-    switch (level) {
-    case Raid0:
-        return "RAID 0";
-    case Raid1:
-        return "RAID 1";
-    case Raid10:
-        return "RAID 10";
-    case Raid5:
-        return "RAID 5";
-    case RaidMebo:
-        return "recovery";
-    case RaidSDR0:
-        return "single-disk RAID 0";
-    default:
-        return "other";
-    }
-}
-
 void printControllers(DWORD session) {
-    for (std::uint32_t handle : list(KraGetControllerHandles, session, "KraGetControllerHandles")) {
+    std::vector<DWORD> handles = list(KraGetControllerHandles, session, "KraGetControllerHandles");
+    printCount(handles.size(), "controllers");
+    for (std::uint32_t handle : handles) {
         _KRA_ControllerInfo info{};
-        if (!check(KraGetControllerInfo(session, handle, &info), "KraGetControllerInfo")) {
+        if (!check(KraGetControllerInfo(session, handle, &info), "KraGetControllerInfo") || !DemoOutput::EachObject()) {
             continue;
         }
-        std::printf("  controller %u  %s  (type %u, family %u)\n", handle, info.controllerName, info.controllerType,
-                    info.controllerFamily);
+        std::printf("  controller %u  %s  (type %s, family %u)\n", handle, DemoNames::Trimmed(info.controllerName).c_str(),
+                    DemoNames::ControllerType(info.controllerType).c_str(), info.controllerFamily);
         std::printf("      PCI %04X:%04X subsystem %04X:%04X rev %02X subclass %02X\n", info.hardwareVer.vendorId,
                     info.hardwareVer.deviceId, info.hardwareVer.subVendorId, info.hardwareVer.subSystemId,
                     info.hardwareVer.hardwareRevisionId, info.hardwareVer.subClassCode);
-        std::printf("      driver %s  option ROM %s  ports %u  disks %u  RAID info %u\n", info.driverVer,
-                    info.prebootManagerVer, info.totalNumberOfPorts, info.totalSupportedDisks, info.raidInfoHandle);
+        std::printf("      driver %s  option ROM %s  ports %u  disks %u  RAID info %u\n",
+                    DemoNames::Trimmed(info.driverVer).c_str(), DemoNames::Trimmed(info.prebootManagerVer).c_str(), info.totalNumberOfPorts, info.totalSupportedDisks, info.raidInfoHandle);
         std::printf("      read patrol %u/%u  ROHI %u/%u  spare %u  cache policy %u  clean boot %u\n",
                     info.readPatrolSupport, info.readPatrolEnabled, info.rohiSupport, info.rohiEnabled,
                     info.markAsSpareSupport, info.volumeSetCachePolicySupport, info.isCleanBoot);
@@ -99,9 +96,11 @@ void printControllers(DWORD session) {
 
 void printRaidInfos(DWORD session) {
     static const std::uint32_t levels[] = {Raid0, Raid1, Raid10, Raid5, Raid6, RaidMebo, Raid1E, RaidSDR0};
-    for (std::uint32_t handle : list(KraGetRaidInfoHandles, session, "KraGetRaidInfoHandles")) {
+    std::vector<DWORD> handles = list(KraGetRaidInfoHandles, session, "KraGetRaidInfoHandles");
+    printCount(handles.size(), "RAID infos");
+    for (std::uint32_t handle : handles) {
         _KRA_RaidInfo info{};
-        if (!check(KraGetRaidInfo(session, handle, &info), "KraGetRaidInfo")) {
+        if (!check(KraGetRaidInfo(session, handle, &info), "KraGetRaidInfo") || !DemoOutput::EachObject()) {
             continue;
         }
         std::printf("  RAID info %u  enabled %u  disks per array %u  disks %u  volumes per array %u  volumes %u\n",
@@ -114,18 +113,20 @@ void printRaidInfos(DWORD session) {
                 (levelInfo.isSupported == 0 && levelInfo.isCreated == 0)) {
                 continue;
             }
-            std::printf("      %-18s supported %u  in use %u  disks %u-%u  strip 0x%X of 0x%X  migrates to 0x%X\n",
-                        levelName(level), levelInfo.isSupported, levelInfo.isCreated, levelInfo.minDisks,
-                        levelInfo.maxDisks, levelInfo.defaultStripSize, levelInfo.stripSizesSupported,
-                        levelInfo.migrTargets);
+            std::printf("      %-8s supported %u  in use %u  disks %u-%u  strip 0x%X of 0x%X  migrates to %s\n",
+                        DemoNames::RaidLevel(level).c_str(), levelInfo.isSupported, levelInfo.isCreated,
+                        levelInfo.minDisks, levelInfo.maxDisks, levelInfo.defaultStripSize,
+                        levelInfo.stripSizesSupported, DemoNames::RaidLevels(levelInfo.migrTargets).c_str());
         }
     }
 }
 
 void printPorts(DWORD session) {
-    for (std::uint32_t handle : list(KraGetPortHandles, session, "KraGetPortHandles")) {
+    std::vector<DWORD> handles = list(KraGetPortHandles, session, "KraGetPortHandles");
+    printCount(handles.size(), "ports");
+    for (std::uint32_t handle : handles) {
         _KRA_PortInfo info{};
-        if (!check(KraGetPortInfo(session, handle, &info), "KraGetPortInfo")) {
+        if (!check(KraGetPortInfo(session, handle, &info), "KraGetPortInfo") || !DemoOutput::EachObject()) {
             continue;
         }
         const _ZUL_ScsiAddress& address = info.portAddress.scsiAddress;
@@ -136,15 +137,17 @@ void printPorts(DWORD session) {
 }
 
 void printPhys(DWORD session) {
-    for (std::uint32_t handle : list(KraGetPhyHandles, session, "KraGetPhyHandles")) {
+    std::vector<DWORD> handles = list(KraGetPhyHandles, session, "KraGetPhyHandles");
+    printCount(handles.size(), "phys");
+    for (std::uint32_t handle : handles) {
         _KRA_PhyInfo info{};
-        if (!check(KraGetPhyInfo(session, handle, &info), "KraGetPhyInfo")) {
+        if (!check(KraGetPhyInfo(session, handle, &info), "KraGetPhyInfo") || !DemoOutput::EachObject()) {
             continue;
         }
         std::printf("  phy %u  %s %u  %s  port %u  negotiated %s of %s", handle,
                     info.deviceType == KraDeviceTypeController ? "controller" : "disk", info.deviceHandle,
-                    info.protocol == KraPhyProtocolNvme ? "NVMe" : "SATA", info.associatedPort,
-                    speedName(info.negotiatedLinkSpeed), speedName(info.maxHWLinkSpeed));
+                    DemoNames::PhyProtocol(info.protocol).c_str(), info.associatedPort,
+                    DemoNames::PhySpeed(info.negotiatedLinkSpeed).c_str(), DemoNames::PhySpeed(info.maxHWLinkSpeed).c_str());
         if (info.linkWidth != 0) {
             std::printf("  x%u", info.linkWidth);
         }
@@ -159,7 +162,8 @@ void printSystemInfo() {
     }
     std::printf("  system: interface %u.%u, library %s, %u sessions; enterprise %u, e-mail off %u, read patrol %u, "
                 "write-back cache %u, write-hole closing %u, spanning %u, NVMe %u\n",
-                info.interfaceVersionMajor, info.interfaceVersionMinor, info.libraryVersion, info.maxSessions,
+                info.interfaceVersionMajor, info.interfaceVersionMinor, DemoNames::Trimmed(info.libraryVersion).c_str(),
+                info.maxSessions,
                 info.isEnterprise, info.isEmailDisabled, info.isReadPatrolEnabled, info.isVolumeWriteBackCacheEnabled,
                 info.isCloseRaidWriteHoleEnabled, info.isHoxEnabled, info.isNvmeEnabled);
     _KRA_StorageFilterInfo filter{};
@@ -169,52 +173,97 @@ void printSystemInfo() {
 }
 
 void printArrays(DWORD session) {
-    for (std::uint32_t handle : list(KraGetArrayHandles, session, "KraGetArrayHandles")) {
+    std::vector<DWORD> handles = list(KraGetArrayHandles, session, "KraGetArrayHandles");
+    printCount(handles.size(), "arrays");
+    for (std::uint32_t handle : handles) {
         _KRA_ArrayInfo info{};
-        if (!check(KraGetArrayInfo(session, handle, &info), "KraGetArrayInfo")) {
+        if (!check(KraGetArrayInfo(session, handle, &info), "KraGetArrayInfo") || !DemoOutput::EachObject()) {
             continue;
         }
-        std::printf("  array %u: %s, state %u, %u disks, %u volumes, %llu of %llu MB free, write cache %s, "
+        std::printf("  array %u: %s, state %s, %u disks, %u volumes, %llu of %llu MB free, write cache %s, "
                     "controller %u\n",
-                    info.arrayHandle, info.name, info.state, info.numDisks, info.numVolumes,
+                    info.arrayHandle, DemoNames::Trimmed(info.name).c_str(), DemoNames::ArrayState(info.state).c_str(),
+                    info.numDisks, info.numVolumes,
                     static_cast<unsigned long long>(info.freeSize >> 20),
                     static_cast<unsigned long long>(info.totalSize >> 20),
-                    info.writeCachePolicy == KraWriteCachePolicyOn ? "on" : "off", info.controllerHandle);
+                    DemoNames::WriteCachePolicy(info.writeCachePolicy).c_str(), info.controllerHandle);
     }
 }
 
+void printVolume(const _KRA_VolumeInfo& info) {
+    std::printf("  volume %u: \"%s\" %s, state %s, %llu MB, strip code 0x%X, %u disks, array %u, "
+                "system %u, bootable %u, initialised %u, controller %u\n",
+                info.volumeHandle, DemoNames::Trimmed(info.volumeName).c_str(),
+                DemoNames::RaidLevel(info.kraRaidLevel).c_str(), DemoNames::VolumeState(info.kraVolumeState).c_str(),
+                static_cast<unsigned long long>(info.totalSize >> 20), info.stripSize, info.numDisks, info.arrayHandle,
+                info.systemVolume, info.bootableVolume, info.initialized, info.controllerHandle);
+}
+
+// A volume query that finds two volumes of one name renames the later one and
+// populates the session again, so the handles listed before no longer resolve:
+// the volumes not yet printed are read again from a new list.
 void printVolumes(DWORD session) {
-    for (std::uint32_t handle : list(KraGetVolumeHandles, session, "KraGetVolumeHandles")) {
+    std::vector<DWORD> handles = list(KraGetVolumeHandles, session, "KraGetVolumeHandles");
+    printCount(handles.size(), "volumes");
+    std::vector<DWORD> printed;
+    bool listedAgain = false;
+    for (std::size_t index = 0; index < handles.size(); ++index) {
         _KRA_VolumeInfo info{};
-        if (!check(KraGetVolumeInfo(session, handle, &info), "KraGetVolumeInfo")) {
+        _KRA_Error record = KraGetVolumeInfo(session, handles[index], &info);
+        printProgress(index + 1, handles.size(), "volumes");
+        if (record.errorType != 0 && !listedAgain) {
+            std::vector<DWORD> current = list(KraGetVolumeHandles, session, "KraGetVolumeHandles");
+            if (std::find(current.begin(), current.end(), handles[index]) == current.end()) {
+                CleanupKraError(&record);
+                listedAgain = true;
+                std::printf("  volume %u: its handle is gone; the query repaired a duplicate volume name and read "
+                            "the controllers again, so the volumes are listed again\n",
+                            static_cast<unsigned>(handles[index]));
+                handles = current;
+                index = static_cast<std::size_t>(-1);
+                continue;
+            }
+        }
+        if (!check(record, "KraGetVolumeInfo") ||
+            std::find(printed.begin(), printed.end(), info.volumeHandle) != printed.end()) {
             continue;
         }
-        std::printf("  volume %u: \"%s\" %s, state %u, %llu MB, strip code 0x%X, %u disks, array %u, "
-                    "system %u, bootable %u, initialised %u, controller %u\n",
-                    info.volumeHandle, info.volumeName, levelName(info.kraRaidLevel), info.kraVolumeState,
-                    static_cast<unsigned long long>(info.totalSize >> 20), info.stripSize, info.numDisks,
-                    info.arrayHandle, info.systemVolume, info.bootableVolume, info.initialized,
-                    info.controllerHandle);
+        printed.push_back(info.volumeHandle);
+        if (DemoOutput::EachObject()) {
+            printVolume(info);
+        }
     }
 }
 
 void printEndDevices(DWORD session) {
-    for (std::uint32_t handle : list(KraGetEndDeviceHandles, session, "KraGetEndDeviceHandles")) {
+    std::vector<DWORD> handles = list(KraGetEndDeviceHandles, session, "KraGetEndDeviceHandles");
+    printCount(handles.size(), "end devices");
+    std::size_t done = 0;
+    for (std::uint32_t handle : handles) {
         _KRA_EndDeviceInfo info{};
-        if (!check(KraGetEndDeviceInfo(session, handle, &info), "KraGetEndDeviceInfo")) {
+        bool read = check(KraGetEndDeviceInfo(session, handle, &info), "KraGetEndDeviceInfo");
+        printProgress(++done, handles.size(), "end devices");
+        if (!read || !DemoOutput::EachObject()) {
             continue;
         }
         const _ZUL_ScsiAddress& address = info.endDeviceAddress.scsiAddress;
-        std::printf("  end device %u: \"%s\" \"%s\" firmware \"%s\", type %u, %llu bytes, state %u, usage %u, "
+        std::printf("  end device %u: \"%s\" \"%s\" firmware \"%s\", %s, %s, state %s, usage %s, "
                     "array %u, SCSI %u:%u:%u:%u, controller %u\n",
-                    info.endDeviceHandle, info.serialNo, info.model, info.firmware, info.diskType,
-                    static_cast<unsigned long long>(info.totalSize), info.state, info.usage, info.arrayHandle,
-                    address.host, address.bus, address.target, address.lun, info.controllerHandle);
+                    info.endDeviceHandle, DemoNames::Trimmed(info.serialNo).c_str(),
+                    DemoNames::Trimmed(info.model).c_str(), DemoNames::Trimmed(info.firmware).c_str(),
+                    DemoNames::DiskType(info.diskType).c_str(), DemoNames::Bytes(info.totalSize).c_str(),
+                    DemoNames::DiskState(info.state).c_str(), DemoNames::DiskUsage(info.usage).c_str(),
+                    info.arrayHandle, address.host, address.bus, address.target, address.lun, info.controllerHandle);
     }
 }
 
 void printLegacyAddressMap() {
-    for (const auto& [legacy, current] : _ZUL_ScsiAddress::LegacyScsiToNew.Snapshot()) {
+    auto map = _ZUL_ScsiAddress::LegacyScsiToNew.Snapshot();
+    printCount(map.size(), "legacy SCSI addresses");
+    if (!DemoOutput::EachObject()) {
+        return;
+    }
+    for (const auto& [legacy, current] : map) {
         std::printf("  legacy SCSI %u:%u:%u:%u -> %u:%u:%u:%u\n", legacy.host, legacy.bus, legacy.target, legacy.lun,
                     current.host, current.GetBus(), current.GetTarget(), current.GetLun());
     }
@@ -224,14 +273,14 @@ void printLegacyAddressMap() {
 
 bool PrintThroughCApi() {
     failed = false;
-    std::printf("C API:\n");
+    DemoOutput::Line("C API:");
     printSystemInfo();
     if (!check(KraInitialize(), "KraInitialize")) {
         return false;
     }
     DWORD session = 0;
     if (check(KraSessionOpen(&session), "KraSessionOpen")) {
-        std::printf("  session %u\n", static_cast<unsigned>(session));
+        DemoOutput::Line("  session %u", static_cast<unsigned>(session));
         printControllers(session);
         printRaidInfos(session);
         printPorts(session);

@@ -1,5 +1,8 @@
 #include "ModelPrinter.h"
 
+#include "DemoNames.h"
+#include "DemoOutput.h"
+
 #include "locator/DeviceLocator.h"
 #include "model/AhciController.h"
 #include "model/NvmeController.h"
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,9 @@ std::string addressText(DWORD address) {
 unsigned arrayHandleOf(const RaidArray* array) { return array != nullptr ? static_cast<unsigned>(array->GetHandle()) : 0; }
 
 void printController(const Controller& controller) {
+    if (!DemoOutput::EachObject()) {
+        return;
+    }
     std::printf("  controller %u  %s, index %u, driver %s, option ROM %s, preboot type %u\n",
                 static_cast<unsigned>(controller.GetHandle()), kindName(controller.GetKind()),
                 static_cast<unsigned>(controller.GetIndex()), versionText(controller.GetRaidDriverVersion()).c_str(),
@@ -59,7 +66,7 @@ void printController(const Controller& controller) {
             raid = std::to_string(disk->GetOrdinal()) + " (usage " + std::to_string(record->GetDiskUsageCode()) + ")";
         }
         std::printf("      disk %-4u  \"%s\"  address %s  RAID disk %s  array %u\n",
-                    static_cast<unsigned>(disk->GetHandle()), disk->GetName().c_str(),
+                    static_cast<unsigned>(disk->GetHandle()), DemoNames::Trimmed(disk->GetName()).c_str(),
                     addressText(disk->GetAddress()).c_str(), raid.c_str(), arrayHandleOf(disk->GetArray()));
     }
     for (const auto& array : controller.GetArrays()) {
@@ -69,7 +76,7 @@ void printController(const Controller& controller) {
     }
     for (const auto& volume : controller.GetVolumes()) {
         std::printf("      volume %-4u \"%s\"  RAID level code %u, %u MB, on array %u\n",
-                    static_cast<unsigned>(volume->GetHandle()), volume->GetVolumeName().c_str(),
+                    static_cast<unsigned>(volume->GetHandle()), DemoNames::Trimmed(volume->GetVolumeName()).c_str(),
                     static_cast<unsigned>(volume->GetVolumeGroup()->GetRaidLevel()),
                     static_cast<unsigned>(volume->GetVolumeGroup()->GetSizeInMB()), arrayHandleOf(volume->GetArray()));
     }
@@ -92,8 +99,22 @@ std::unique_ptr<Controller> controllerFor(DWORD kind) {
 
 void PrintController(const Controller& controller) { printController(controller); }
 
+void PrintModelCounts(const std::vector<const Controller*>& controllers) {
+    std::size_t disks = 0, arrays = 0, volumes = 0;
+    for (const Controller* controller : controllers) {
+        disks += controller->GetDisks().size();
+        arrays += controller->GetArrays().size();
+        volumes += controller->GetVolumes().size();
+    }
+    if (!DemoOutput::EachObject()) {
+        DemoOutput::Line("  %zu controllers, %zu disks, %zu arrays, %zu volumes", controllers.size(), disks, arrays,
+                         volumes);
+    }
+}
+
 void PrintModel() {
-    std::printf("Storage model:\n");
+    DemoOutput::Line("Storage model:");
+    std::vector<std::unique_ptr<Controller>> made;
     bool dictionaryControllerMade = false;
     for (int index = 0; index < DeviceLocator::Enumerate(); ++index) {
         DeviceLocatorEntry* entry = DeviceLocator::GetEntry(index);
@@ -113,7 +134,14 @@ void PrintModel() {
         }
         printController(*controller);
         if (CConsolidatedError::IsError(result)) {
-            std::printf("      population failed: %s\n", result.ErrorMessageText().c_str());
+            std::printf("      population of controller %u failed: %s\n", static_cast<unsigned>(controller->GetHandle()),
+                        result.ErrorMessageText().c_str());
         }
+        made.push_back(std::move(controller));
     }
+    std::vector<const Controller*> controllers;
+    for (const auto& controller : made) {
+        controllers.push_back(controller.get());
+    }
+    PrintModelCounts(controllers);
 }

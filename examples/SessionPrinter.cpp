@@ -1,10 +1,12 @@
 #include "SessionPrinter.h"
 
+#include "DemoOutput.h"
 #include "ModelPrinter.h"
 
 #include "model/Session.h"
 
 #include <cstdio>
+#include <vector>
 
 void PrintSession() {
     Session session;
@@ -12,12 +14,15 @@ void PrintSession() {
     if (CConsolidatedError::IsSuccessful(result)) {
         result = session.forEachController();
     }
-    std::printf("Session: %zu controllers, two SATA controllers %s, NVMe or spanning added %s\n",
+    DemoOutput::Line("Session: %zu controllers, two SATA controllers %s, NVMe or spanning added %s",
                 session.GetControllers().size(), session.HasTwoSataControllers() ? "yes" : "no",
                 session.HasNvmeOrSpanning() ? "yes" : "no");
+    std::vector<const Controller*> controllers;
     for (const auto& controller : session.GetControllers()) {
         PrintController(*controller);
+        controllers.push_back(controller.get());
     }
+    PrintModelCounts(controllers);
     if (CConsolidatedError::IsError(result)) {
         std::printf("  population failed: %s %s\n", result.ErrorMessageText().c_str(),
                     result.DebugInformationText().c_str());

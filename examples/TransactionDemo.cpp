@@ -1,5 +1,7 @@
 #include "TransactionDemo.h"
 
+#include "DemoNames.h"
+
 #include "locator/DeviceLocator.h"
 #include "model/DiskTransaction.h"
 #include "model/Session.h"
@@ -37,7 +39,7 @@ void printDisk(const char* when, const Disk* disk) {
         return;
     }
     std::printf("  %s: disk %u \"%s\"  usage code %u, state flags 0x%X, staged action %u\n", when,
-                static_cast<unsigned>(disk->GetHandle()), disk->GetName().c_str(),
+                static_cast<unsigned>(disk->GetHandle()), DemoNames::Trimmed(disk->GetName()).c_str(),
                 static_cast<unsigned>(record->GetDiskUsageCode()),
                 static_cast<unsigned>(record->GetDiskStateFlags()),
                 static_cast<unsigned>(record->GetStagedAction()));

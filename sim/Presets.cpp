@@ -3,6 +3,7 @@
 #include "NvmeRaidDriver.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace Sim::Presets {
 namespace {
@@ -61,6 +62,12 @@ SimController SataWorkstationController() {
     controller.ports[2].disk = disk("QH1000B0003", "Quarn HDD QH1000 1TB", 1953525168);
     controller.ports[4].disk = disk("QH1000B0004", "Quarn HDD QH1000 1TB", 1953525168);
     controller.ports[4].disk->Lock(LOCKED_DISK_USER_PASSWORD, LOCKED_DISK_MASTER_PASSWORD);
+    // The driver keeps a record of every attached disk: pass-through, present, its size.
+    for (SataPort& port : controller.ports) {
+        if (port.disk) {
+            port.disk->raidRecord = true;
+        }
+    }
     controller.ports[2].currentSpeed = 2;
     controller.driverVersion = version15();
     controller.optionRomVersion = version15();
@@ -68,9 +75,13 @@ SimController SataWorkstationController() {
 }
 
 SataWorkstation BuildSataWorkstation(SimMachine& machine) {
+    return BuildSataWorkstation(machine, SataWorkstationController());
+}
+
+SataWorkstation BuildSataWorkstation(SimMachine& machine, SimController controller) {
     MachineBuilder builder(machine);
     SataWorkstation built;
-    built.controller = builder.AddSataRaidController(SataWorkstationController());
+    built.controller = builder.AddSataRaidController(std::move(controller));
     for (unsigned number = 0; number < 4; ++number) {
         built.physicalDrives.push_back(builder.AddPhysicalDrive(number));
     }
@@ -138,11 +149,6 @@ MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& opti
     // The disk bay of port 4 is external and hot-pluggable (PxCMD ESP and HPCP).
     sata.ports[4].capabilities |= 1u << 21 | 1u << 18;
     sata.SetPciIdentity(QUARN_VENDOR, 0x5A2C, QUARN_VENDOR, 0x0002, 0x03, 0x010400);
-    for (SataPort& port : sata.ports) {
-        if (port.disk) {
-            port.disk->raidRecord = true;
-        }
-    }
     built.sata = builder.AddSataRaidController(sata);
     RaidConfigStore& sataRaid = *built.sata.raidConfig;
     RaidArraySpec mirrorArray;

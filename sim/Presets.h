@@ -10,8 +10,9 @@ inline constexpr char LOCKED_DISK_USER_PASSWORD[] = "user-pass-0004";
 inline constexpr char LOCKED_DISK_MASTER_PASSWORD[] = "master-pass-0004";
 
 // A SATA RAID controller as a workstation has it: six ports (0 to 5), disks on
-// ports 0, 1, 2 and 4 (the one on port 4 password-locked), current driver and
-// option ROM 15.2, one physical drive per disk (0 to 3).
+// ports 0, 1, 2 and 4 (the one on port 4 password-locked), each with its RAID
+// disk record (pass-through), current driver and option ROM 15.2, one physical
+// drive per disk (0 to 3).
 SimController SataWorkstationController();
 
 struct SataWorkstation {
@@ -20,9 +21,11 @@ struct SataWorkstation {
 };
 
 SataWorkstation BuildSataWorkstation(SimMachine& machine);
+// The workstation with a controller of the caller's (a variant of SataWorkstationController()).
+SataWorkstation BuildSataWorkstation(SimMachine& machine, SimController controller);
 
-// A server: a SATA RAID controller (the workstation's four disks, each with its
-// RAID disk record: a RAID 1 volume on the disks of ports 0 and 1, the disk of
+// A server: a SATA RAID controller (the workstation's four disks and their
+// records: a RAID 1 volume on the disks of ports 0 and 1, the disk of
 // port 2 a spare), an NVMe RAID controller (two disks with a RAID 0 volume) and
 // a spanning virtual-RAID controller (two disks). The spanning one comes first
 // in the device tree, so the locator's ordering shows.

@@ -217,6 +217,12 @@ unsigned SimMachine::OpenHandles(const std::string& path) const {
     return found == openHandles_.end() ? 0 : found->second;
 }
 
+std::string SimMachine::PathOfHandle(HANDLE handle) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = handles_.find(handle);
+    return found == handles_.end() ? std::string() : found->second.path;
+}
+
 unsigned SimMachine::OpenCount(const std::string& path) const {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = openCounts_.find(path);

@@ -128,6 +128,8 @@ public:
     RequestTally Tally() const;
     std::vector<std::string> Violations() const;
     unsigned OpenHandles(const std::string& path) const;
+    // The whole path an open handle was opened with; empty for a handle that is not open.
+    std::string PathOfHandle(HANDLE handle) const;
     unsigned OpenCount(const std::string& path) const;
     // The most requests that were inside one device's driver at once.
     unsigned MaxConcurrentRequests(const std::string& path) const;

@@ -6,6 +6,7 @@
 
 #include "ResultDictionary.h"
 
+#include "errors/KraErrorRecord.h"
 #include "platform/Export.h"
 
 #include <cstdint>

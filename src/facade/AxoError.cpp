@@ -1,5 +1,6 @@
 #include "AxoError.h"
 
+#include "errors/CConsolidatedError.h"
 #include "platform/TextConversion.h"
 
 

@@ -2,11 +2,13 @@
 // object's type, code and three texts.
 #pragma once
 
-#include "errors/CConsolidatedError.h"
 #include "platform/Export.h"
 
 #include <cstdint>
 #include <string>
+
+// The library's own error object, which only the library builds.
+class CConsolidatedError;
 
 namespace AxoData {
 
@@ -26,7 +28,7 @@ public:
     bool IsBusyError() const;
 
     std::int32_t ErrorType = 0;
-    std::int32_t ErrorCode = static_cast<std::int32_t>(CConsolidatedError::ERROR_NO_ERROR);
+    std::int32_t ErrorCode = 0x20000000; // no error
     std::u16string Error;
     std::u16string ErrorMessage;
     std::u16string DebugInformation;

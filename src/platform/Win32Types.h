@@ -3,6 +3,8 @@
 // the sizes Windows gives them.
 #pragma once
 
+#include "WideChar.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -44,7 +46,6 @@ using ULONG_PTR = std::uintptr_t;
 using DWORD_PTR = std::uintptr_t;
 using LONG_PTR = std::intptr_t;
 using SIZE_T = std::size_t;
-using WCHAR = char16_t;
 using HANDLE = void*;
 using HLOCAL = void*;
 using PVOID = void*;

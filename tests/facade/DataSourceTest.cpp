@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <tuple>
 #include <set>
@@ -241,6 +242,42 @@ TEST_F(DataSourceTest, TheMixedServerIsLoadedWholeAsTheCApiReportsIt) {
             EXPECT_EQ(serials.count(u16(serial)), 1u) << serial;
         }
     }
+    EXPECT_EQ(machine.Violations(), std::vector<std::string>{});
+}
+
+TEST_F(DataSourceTest, EveryDiskOfTheWorkstationHasItsSizeStateAndUsage) {
+    Sim::Presets::BuildSataWorkstation(machine);
+    AxoDataSource source;
+    ResultDictionary result;
+    ASSERT_TRUE(source.Load(result)) << errorText(result);
+    expectPictureOfCApi(result);
+
+    struct Expected {
+        std::uint64_t bytes;
+        managed_DiskState state;
+    };
+    // The disk of port 4 is password-locked.
+    const std::map<std::u16string, Expected> expected = {
+        {u"QS2400A0001", {937703088ull * 512, managed_DiskState::DiskStateNormal}},
+        {u"QS2400A0002", {937703088ull * 512, managed_DiskState::DiskStateNormal}},
+        {u"QH1000B0003", {1953525168ull * 512, managed_DiskState::DiskStateNormal}},
+        {u"QH1000B0004", {1953525168ull * 512, managed_DiskState::DiskStateLocked}},
+    };
+    std::set<std::u16string> seen;
+    for (const auto& [key, object] : result) {
+        auto disk = as<managed_EndDeviceInfo>(object);
+        if (disk == nullptr) {
+            continue;
+        }
+        std::u16string serial = disk->serialNo.substr(0, disk->serialNo.find(u' '));
+        SCOPED_TRACE(RecordFields::Text(serial));
+        ASSERT_EQ(expected.count(serial), 1u);
+        seen.insert(serial);
+        EXPECT_EQ(disk->totalSize, expected.at(serial).bytes);
+        EXPECT_EQ(disk->state, expected.at(serial).state);
+        EXPECT_EQ(disk->usage, managed_DiskUsage::DiskUsagePassThru);
+    }
+    EXPECT_EQ(seen.size(), expected.size());
     EXPECT_EQ(machine.Violations(), std::vector<std::string>{});
 }
 

@@ -12,6 +12,7 @@
 #include "sim/MiniportDriver.h"
 #include "sim/Presets.h"
 #include "sim/SimMachine.h"
+#include "support/RecordlessWorkstation.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,10 @@ inline void ExpectSuccess(const CConsolidatedError& error) {
         << error.DebugInformationText();
 }
 
+// The workstation's controller without RAID disk records: the tests add the records they read.
 class SataMachineTest : public testing::Test {
 protected:
-    SataMachineTest() : scoped_(machine_), preset_(Sim::Presets::BuildSataWorkstation(machine_)) {
+    SataMachineTest() : scoped_(machine_), preset_(TestSupport::BuildRecordlessWorkstation(machine_)) {
         path_ = preset_.controller.path;
         device_ = createFileAPtr(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);

@@ -8,6 +8,7 @@
 #include "sim/Presets.h"
 #include "sim/RaidConfigDriver.h"
 #include "sim/SimMachine.h"
+#include "support/RecordlessWorkstation.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ struct Reply {
 
 class RaidConfigStoreTest : public testing::Test {
 protected:
-    RaidConfigStoreTest() : scoped_(machine_), preset_(Sim::Presets::BuildSataWorkstation(machine_)) {
+    RaidConfigStoreTest() : scoped_(machine_), preset_(TestSupport::BuildRecordlessWorkstation(machine_)) {
         device_ = createFileAPtr(preset_.controller.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
         Sim::RaidDiskSpec disk;

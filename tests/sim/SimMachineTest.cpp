@@ -75,8 +75,10 @@ TEST_F(SimMachineTest, OpensByPathAndCountsHandles) {
     HANDLE device = open();
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
     EXPECT_EQ(machine_.OpenHandles(path_), 1u);
+    EXPECT_EQ(machine_.PathOfHandle(device), path_);
     EXPECT_TRUE(Platform::CloseDevice(device));
     EXPECT_EQ(machine_.OpenHandles(path_), 0u);
+    EXPECT_EQ(machine_.PathOfHandle(device), "");
     EXPECT_EQ(machine_.OpenCount(path_), 1u);
     EXPECT_FALSE(Platform::CloseDevice(device));
     EXPECT_EQ(Platform::GetLastError(), ERROR_INVALID_HANDLE);
