@@ -1,15 +1,19 @@
 #include "DemoDataSourceActions.h"
+#include "DemoNames.h"
+#include "DemoOutput.h"
 
 #include "facade/AxoDataSource.h"
 #include "facade/ManagedEndDeviceInfo.h"
 #include "facade/ManagedVolumeInfo.h"
 
 #include "platform/TextConversion.h"
+#include "sim/ControllerDevice.h"
 #include "sim/Faults.h"
 #include "sim/Presets.h"
+#include "sim/RaidConfigDriver.h"
+#include "sim/RaidConfigStore.h"
 #include "sim/SimMachine.h"
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,10 +22,6 @@
 namespace {
 
 using namespace AxoData;
-
-std::string utf8(const std::u16string& text) {
-    return Platform::WideToNarrow(Platform::WideString(text.begin(), text.end()));
-}
 
 std::u16string wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
@@ -37,6 +37,19 @@ template <typename Record> std::vector<std::shared_ptr<Record>> recordsOf(const 
     return records;
 }
 
+const char* cachePolicyName(managed_VolumeCachePolicy policy) {
+    switch (policy) {
+    case managed_VolumeCachePolicy::VolumeCachePolicyOff:
+        return "off";
+    case managed_VolumeCachePolicy::VolumeCachePolicyWriteThrough:
+        return "write-through";
+    case managed_VolumeCachePolicy::VolumeCachePolicyWriteBack:
+        return "write-back";
+    default:
+        return "unknown";
+    }
+}
+
 // What the scenario reads of the picture: the volumes and the disks.
 class Picture {
 public:
@@ -44,7 +57,7 @@ public:
 
     std::shared_ptr<managed_VolumeInfo> Volume(const std::string& name) const {
         for (const auto& volume : recordsOf<managed_VolumeInfo>(picture)) {
-            if (utf8(volume->volumeName) == name) {
+            if (DemoNames::Trimmed(volume->volumeName) == name) {
                 return volume;
             }
         }
@@ -84,20 +97,23 @@ public:
 
     void Print(std::uint32_t controller) const {
         for (const auto& volume : recordsOf<managed_VolumeInfo>(picture)) {
-            std::printf("    volume %u \"%s\": level %d, state %d, cache policy %d, %u disks\n", volume->volumeHandle,
-                        utf8(volume->volumeName).c_str(), static_cast<int>(volume->kraRaidLevel),
-                        static_cast<int>(volume->kraVolumeState), static_cast<int>(volume->cachePolicy),
-                        volume->numDisks);
+            DemoOutput::Line("    volume %u \"%s\": %s, %s, cache policy %s, %u disks", volume->volumeHandle,
+                             DemoNames::Trimmed(volume->volumeName).c_str(),
+                             DemoNames::RaidLevel(static_cast<std::uint32_t>(volume->kraRaidLevel)).c_str(),
+                             DemoNames::VolumeState(static_cast<std::uint32_t>(volume->kraVolumeState)).c_str(),
+                             cachePolicyName(volume->cachePolicy), volume->numDisks);
         }
         for (const auto& disk : Disks()) {
             if (disk->controllerHandle == controller) {
-                std::printf("    disk %u \"%s\": state %d, usage %d, array %u\n", disk->endDeviceHandle,
-                            utf8(disk->serialNo).c_str(), static_cast<int>(disk->endDeviceState),
-                            static_cast<int>(disk->usage), disk->arrayHandle);
+                DemoOutput::Line("    disk %u \"%s\": %s, %s, array %u", disk->endDeviceHandle,
+                                 DemoNames::Trimmed(disk->serialNo).c_str(),
+                                 DemoNames::DiskState(static_cast<std::uint32_t>(disk->endDeviceState)).c_str(),
+                                 DemoNames::DiskUsage(static_cast<std::uint32_t>(disk->usage)).c_str(),
+                                 disk->arrayHandle);
             }
         }
         if (!loaded) {
-            std::printf("    (Update reported errors)\n");
+            DemoOutput::Line("    (Update reported errors)");
         }
     }
 
@@ -107,16 +123,27 @@ private:
     ResultDictionary picture;
 };
 
+// Each line of an error's text under its label.
+void printLines(const char* label, const std::u16string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(u'\n', start);
+        end = end == std::u16string::npos ? text.size() : end;
+        DemoOutput::Line("      %-8s %s", start == 0 ? label : "", DemoNames::Trimmed(text.substr(start, end - start)).c_str());
+        start = end + 1;
+    }
+}
+
 void printErrors(const ResultDictionary& result) {
     auto entry = result.find(ErrorListKey);
     if (entry == result.end()) {
         return;
     }
     for (const auto& error : *std::any_cast<std::shared_ptr<ErrorList>>(entry->second)) {
-        std::printf("    AxoError type %d, code 0x%08X%s\n", error->ErrorType,
-                    static_cast<unsigned>(error->ErrorCode), error->IsBusyError() ? " (driver busy)" : "");
-        std::printf("      message: %s\n", utf8(error->ErrorMessage).c_str());
-        std::printf("      debug:   %s\n", utf8(error->DebugInformation).c_str());
+        DemoOutput::Line("    AxoError type %d, code 0x%08X%s", error->ErrorType,
+                         static_cast<unsigned>(error->ErrorCode), error->IsBusyError() ? " (driver busy)" : "");
+        printLines("message", error->ErrorMessage);
+        printLines("debug", error->DebugInformation);
     }
 }
 
@@ -130,17 +157,17 @@ public:
               const std::function<bool(const Picture&, const ParameterDictionary&)>& check = nullptr) {
         ResultDictionary result;
         const bool succeeded = source.Action(parameters, result);
-        std::printf("%s: Action returned %s", title, succeeded ? "true" : "false");
+        std::string answer;
         if (auto status = parameters.find(u"status"); status != parameters.end()) {
-            std::printf(", status %d", std::any_cast<std::int32_t>(status->second));
+            answer = ", status " + std::to_string(std::any_cast<std::int32_t>(status->second));
         }
-        std::printf("\n");
+        DemoOutput::Line("%s: Action returned %s%s", title, succeeded ? "true" : "false", answer.c_str());
         printErrors(result);
         Picture picture(source);
         picture.Print(controller);
         const bool held = succeeded == expected && (check == nullptr || check(picture, parameters));
         if (!held) {
-            std::printf("    (not what the step should do)\n");
+            DemoOutput::Line("    (not what the step should do)");
         }
         return held;
     }
@@ -154,24 +181,75 @@ ParameterDictionary action(const char16_t* name) {
     return {{u"name", Object(std::u16string(name))}};
 }
 
+// Updates until the volume's verification or rebuild has ended, as the
+// application polls; each read of the volume moves it on.
+void settle(AxoDataSource& source, std::uint32_t volume) {
+    for (int look = 0; look < 12; ++look) {
+        ResultDictionary picture;
+        source.Update(picture);
+        bool running = false;
+        for (const auto& record : recordsOf<managed_VolumeInfo>(picture)) {
+            running = running || (record->volumeHandle == volume &&
+                                  (record->kraVolumeState == managed_VolumeState::VolumeStateVerifying ||
+                                   record->kraVolumeState == managed_VolumeState::VolumeStateRebuilding));
+        }
+        if (!running) {
+            return;
+        }
+    }
+}
+
+// The SATA controller's driver fails the disk, found in its configuration by the
+// serial number the picture shows; false when the simulated driver cannot fail
+// members.
+bool failMember(Sim::SimMachine& machine, const Picture& picture, std::uint32_t disk) {
+#if __has_include("sim/VolumeActionRules.h")
+    const auto record = picture.Disk(disk);
+    if (record == nullptr) {
+        return false;
+    }
+    const std::string serial = DemoNames::Trimmed(record->serialNo);
+    for (std::size_t node = 0; node < machine.NodeCount(); ++node) {
+        const std::string path = "\\\\?\\Global\\GlobalRoot" + Platform::WideToNarrow(machine.Node(node).physicalObjectName);
+        auto device = machine.DeviceAt<Sim::ControllerDevice>(path);
+        auto driver = device == nullptr ? nullptr : device->Handler<Sim::RaidConfigDriver>();
+        if (driver == nullptr) {
+            continue;
+        }
+        Sim::RaidConfigStore& store = *driver->SharedStore();
+        for (unsigned ordinal = 0; ordinal < store.DiskCount(); ++ordinal) {
+            if (DemoNames::Trimmed(store.DiskSerialNumber(ordinal)) == serial) {
+                store.FailMemberDisk(ordinal);
+                return true;
+            }
+        }
+    }
+#else
+    (void)machine;
+    (void)picture;
+    (void)disk;
+#endif
+    return false;
+}
+
 constexpr char createdName[] = "DemoMirror";
 constexpr char renamedName[] = "DemoRenamed";
 
 } // namespace
 
 bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
-    std::printf("Through AxoDataSource::Action:\n");
+    DemoOutput::Line("Through AxoDataSource::Action:");
     AxoDataSource source;
     Picture start(source);
     const auto locked = start.LockedDisk();
     if (locked == nullptr) {
-        std::printf("  no locked disk: the scenario needs the server\n");
+        DemoOutput::Line("  no locked disk: the scenario needs the server");
         return true;
     }
     const std::uint32_t controller = locked->controllerHandle;
     std::vector<std::uint32_t> free = start.FreeDisks(controller);
-    if (free.size() < 3) {
-        std::printf("  fewer than three free disks on the SATA controller: nothing to do\n");
+    if (free.size() < 4) {
+        DemoOutput::Line("  fewer than four free disks on the SATA controller: nothing to do");
         return true;
     }
     Scenario scenario(source, controller);
@@ -193,7 +271,7 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
     if (created == nullptr) {
         return false;
     }
-    const std::uint32_t volume = created->volumeHandle;
+    std::uint32_t volume = created->volumeHandle;
 
     if (withFault) {
         // The driver is busy at the rename's write of the name: the step fails with
@@ -210,29 +288,47 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
                                        });
     done = renamed && done;
     machine.ClearFaults();
+    // A volume's handle follows its name.
+    const auto current = Picture(source).Volume(withFault ? createdName : renamedName);
+    if (current == nullptr) {
+        return false;
+    }
+    volume = current->volumeHandle;
 
     ParameterDictionary verify = action(u"VolumeVerify");
     verify[u"volume"] = Object(volume);
     verify[u"repair"] = Object(false);
     done = scenario.Step("Verify it", verify) && done;
+    settle(source, volume);
 
     ParameterDictionary cache = action(u"VolumeSetCachePolicy");
     cache[u"volume"] = Object(volume);
     cache[u"policy"] = Object(static_cast<std::int32_t>(managed_VolumeCachePolicy::VolumeCachePolicyWriteBack));
     done = scenario.Step("Set its cache policy to write-back", cache) && done;
 
+    DemoOutput::Line("The simulated driver fails the volume's second member:");
+    if (!failMember(machine, Picture(source), free[1])) {
+        DemoOutput::Line("    (the simulated driver cannot fail members)");
+    }
+    Picture(source).Print(controller);
+    ParameterDictionary rebuild = action(u"VolumeRebuild");
+    rebuild[u"volume"] = Object(volume);
+    rebuild[u"disk"] = Object(free[2]);
+    done = scenario.Step("Rebuild it onto a free disk", rebuild) && done;
+    settle(source, volume);
+
     ParameterDictionary spare = action(u"DiskMarkAsSpare");
-    spare[u"disk"] = Object(free[2]);
+    spare[u"disk"] = Object(free[3]);
     done = scenario.Step("Mark a free disk as spare", spare, true,
-                         [disk = free[2]](const Picture& picture, const ParameterDictionary&) {
+                         [disk = free[3]](const Picture& picture, const ParameterDictionary&) {
                              auto record = picture.Disk(disk);
                              return record != nullptr && record->usage == managed_DiskUsage::DiskUsageSpare;
                          }) &&
            done;
     ParameterDictionary unmark = action(u"DiskUnmarkAsSpare");
-    unmark[u"disk"] = Object(free[2]);
+    unmark[u"disk"] = Object(free[3]);
     done = scenario.Step("Unmark it", unmark, true,
-                         [disk = free[2]](const Picture& picture, const ParameterDictionary&) {
+                         [disk = free[3]](const Picture& picture, const ParameterDictionary&) {
                              auto record = picture.Disk(disk);
                              return record != nullptr && record->usage == managed_DiskUsage::DiskUsagePassThru;
                          }) &&
