@@ -6,7 +6,8 @@
 // with its handle, ports, disks, arrays and volumes; then the session that a
 // population builds; then, through the C API alone, every controller, RAID info
 // with its RAID levels, port and phy with their handles; and last a disk marked
-// as spare through a disk transaction.
+// as spare and unmarked through the C API's disk actions, and their refusal on
+// the password-locked disk.
 //
 // Then the picture as the application receives it from AxoDataSource::Load.
 // "server-with-fault" is the server whose driver is busy at the first array-member
@@ -25,11 +26,13 @@
 #include "DemoDataSourceActions.h"
 #include "DemoNames.h"
 #include "DemoOutput.h"
+#include "DemoControllerActions.h"
+#include "DemoVolumeCreate.h"
 #include "FacadePrinter.h"
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
 #include "SessionPrinter.h"
-#include "TransactionDemo.h"
+#include "DemoDiskActions.h"
 
 #include "Middleware/StorageManagement.h"
 #include "Middleware/VyreException.h"
@@ -194,8 +197,10 @@ bool demonstrate(Sim::SimMachine& machine, const std::string& preset, bool withF
         machine.InjectFault(Sim::Faults::Busy("raid.get.group6", sent + 1));
     }
     PrintThroughDataSource();
-    DemonstrateMarkAsSpare();
+    DemoDiskActions();
     DemonstrateDataSourceActions(machine, withFault);
+    DemonstrateVolumeCreate();
+    DemonstrateControllerActions();
     std::vector<std::string> violations = machine.Violations();
     if (!violations.empty()) {
         DemoOutput::Error("the simulated drivers refused %zu malformed requests:", violations.size());

@@ -3,6 +3,7 @@
 #include "DemoOutput.h"
 
 #include "facade/AxoDataSource.h"
+#include "facade/KraFunctions.h"
 #include "facade/ManagedEndDeviceInfo.h"
 #include "facade/ManagedVolumeInfo.h"
 
@@ -232,8 +233,8 @@ bool failMember(Sim::SimMachine& machine, const Picture& picture, std::uint32_t 
     return false;
 }
 
-constexpr char createdName[] = "DemoMirror";
-constexpr char renamedName[] = "DemoRenamed";
+constexpr char createdName[] = "ActionMirror";
+constexpr char renamedName[] = "ActionRenamed";
 
 } // namespace
 
@@ -255,67 +256,77 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
     Scenario scenario(source, controller);
     bool done = true;
 
-    ParameterDictionary create = action(u"VolumeCreateFromDisks");
-    create[u"disks"] = Object(std::vector<std::uint32_t>{free[0], free[1]});
-    create[u"raidLevel"] = Object(static_cast<std::int32_t>(managed_RaidLevel::Raid1));
-    create[u"volumeName"] = Object(wide(createdName));
-    create[u"stripSize"] = Object(static_cast<std::int32_t>(managed_StripSize::StripSize64kB));
-    create[u"volumeSizeBytes"] = Object(std::uint64_t{0});
-    create[u"raidWriteHole"] = Object(static_cast<std::int32_t>(managed_RaidWriteHole::RaidWriteHoleModeOff));
-    done = scenario.Step("Create a RAID 1 volume from two free disks", create, true,
-                         [](const Picture& picture, const ParameterDictionary&) {
-                             return picture.Volume(createdName) != nullptr;
-                         }) &&
-           done;
-    const auto created = Picture(source).Volume(createdName);
-    if (created == nullptr) {
-        return false;
-    }
-    std::uint32_t volume = created->volumeHandle;
+    // The volume's steps need the library's volume actions.
+    const KraFunctions& kra = LibraryKraFunctions();
+    const bool volumeActions = kra.volumeCreateFromDisks && kra.volumeRename && kra.volumeVerify &&
+                               kra.volumeSetCachePolicy && kra.volumeRebuild && kra.volumeDelete;
+    std::uint32_t volume = 0;
+    if (!volumeActions) {
+        DemoOutput::Line("  (the volume's steps wait for the library's volume actions)");
+    } else {
+        ParameterDictionary create = action(u"VolumeCreateFromDisks");
+        create[u"disks"] = Object(std::vector<std::uint32_t>{free[0], free[1]});
+        create[u"raidLevel"] = Object(static_cast<std::int32_t>(managed_RaidLevel::Raid1));
+        create[u"volumeName"] = Object(wide(createdName));
+        create[u"stripSize"] = Object(static_cast<std::int32_t>(managed_StripSize::StripSize64kB));
+        create[u"volumeSizeBytes"] = Object(std::uint64_t{0});
+        create[u"raidWriteHole"] = Object(static_cast<std::int32_t>(managed_RaidWriteHole::RaidWriteHoleModeOff));
+        done = scenario.Step("Create a RAID 1 volume from two free disks", create, true,
+                             [](const Picture& picture, const ParameterDictionary&) {
+                                 return picture.Volume(createdName) != nullptr;
+                             }) &&
+               done;
+        const auto created = Picture(source).Volume(createdName);
+        if (created == nullptr) {
+            return false;
+        }
+        volume = created->volumeHandle;
 
-    if (withFault) {
-        // The driver is busy at the rename's write of the name: the step fails with
-        // the driver's busy status and changes nothing.
-        const auto sent = static_cast<unsigned>(machine.CountOf("raid.set.field834"));
-        machine.InjectFault(Sim::Faults::Busy("raid.set.field834", sent + 1));
-    }
-    ParameterDictionary rename = action(u"VolumeRename");
-    rename[u"volume"] = Object(volume);
-    rename[u"newName"] = Object(wide(renamedName));
-    const bool renamed = scenario.Step(withFault ? "Rename it while the driver is busy" : "Rename it", rename,
-                                       !withFault, [withFault](const Picture& picture, const ParameterDictionary&) {
-                                           return (picture.Volume(renamedName) != nullptr) != withFault;
-                                       });
-    done = renamed && done;
-    machine.ClearFaults();
-    // A volume's handle follows its name.
-    const auto current = Picture(source).Volume(withFault ? createdName : renamedName);
-    if (current == nullptr) {
-        return false;
-    }
-    volume = current->volumeHandle;
+        if (withFault) {
+            // The driver is busy at the rename's write of the name: the step fails with
+            // the driver's busy status and changes nothing.
+            const auto sent = static_cast<unsigned>(machine.CountOf("raid.set.field834"));
+            machine.InjectFault(Sim::Faults::Busy("raid.set.field834", sent + 1));
+        }
+        ParameterDictionary rename = action(u"VolumeRename");
+        rename[u"volume"] = Object(volume);
+        rename[u"newName"] = Object(wide(renamedName));
+        const bool renamed = scenario.Step(withFault ? "Rename it while the driver is busy" : "Rename it", rename,
+                                           !withFault, [withFault](const Picture& picture, const ParameterDictionary&) {
+                                               return (picture.Volume(renamedName) != nullptr) != withFault;
+                                           });
+        done = renamed && done;
+        machine.ClearFaults();
+        // A volume's handle follows its name.
+        const auto current = Picture(source).Volume(withFault ? createdName : renamedName);
+        if (current == nullptr) {
+            return false;
+        }
+        volume = current->volumeHandle;
 
-    ParameterDictionary verify = action(u"VolumeVerify");
-    verify[u"volume"] = Object(volume);
-    verify[u"repair"] = Object(false);
-    done = scenario.Step("Verify it", verify) && done;
-    settle(source, volume);
+        ParameterDictionary verify = action(u"VolumeVerify");
+        verify[u"volume"] = Object(volume);
+        verify[u"repair"] = Object(false);
+        done = scenario.Step("Verify it", verify) && done;
+        settle(source, volume);
 
-    ParameterDictionary cache = action(u"VolumeSetCachePolicy");
-    cache[u"volume"] = Object(volume);
-    cache[u"policy"] = Object(static_cast<std::int32_t>(managed_VolumeCachePolicy::VolumeCachePolicyWriteBack));
-    done = scenario.Step("Set its cache policy to write-back", cache) && done;
+        ParameterDictionary cache = action(u"VolumeSetCachePolicy");
+        cache[u"volume"] = Object(volume);
+        cache[u"policy"] = Object(static_cast<std::int32_t>(managed_VolumeCachePolicy::VolumeCachePolicyWriteBack));
+        done = scenario.Step("Set its cache policy to write-back", cache) && done;
 
-    DemoOutput::Line("The simulated driver fails the volume's second member:");
-    if (!failMember(machine, Picture(source), free[1])) {
-        DemoOutput::Line("    (the simulated driver cannot fail members)");
+        DemoOutput::Line("The simulated driver fails the volume's second member:");
+        if (!failMember(machine, Picture(source), free[1])) {
+            DemoOutput::Line("    (the simulated driver cannot fail members)");
+        }
+        Picture(source).Print(controller);
+        ParameterDictionary rebuild = action(u"VolumeRebuild");
+        rebuild[u"volume"] = Object(volume);
+        rebuild[u"disk"] = Object(free[2]);
+        done = scenario.Step("Rebuild it onto a free disk", rebuild) && done;
+        settle(source, volume);
+
     }
-    Picture(source).Print(controller);
-    ParameterDictionary rebuild = action(u"VolumeRebuild");
-    rebuild[u"volume"] = Object(volume);
-    rebuild[u"disk"] = Object(free[2]);
-    done = scenario.Step("Rebuild it onto a free disk", rebuild) && done;
-    settle(source, volume);
 
     ParameterDictionary spare = action(u"DiskMarkAsSpare");
     spare[u"disk"] = Object(free[3]);
@@ -347,13 +358,15 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
     done = unlock("Unlock the locked disk with a wrong password", "not-the-password", 2) && done;
     done = unlock("Unlock it with the right password", Sim::Presets::LOCKED_DISK_USER_PASSWORD, 1) && done;
 
-    ParameterDictionary remove = action(u"VolumeDelete");
-    remove[u"volume"] = Object(volume);
-    done = scenario.Step("Delete the volume", remove, true,
-                         [](const Picture& picture, const ParameterDictionary&) {
-                             return picture.Volume(createdName) == nullptr && picture.Volume(renamedName) == nullptr;
-                         }) &&
-           done;
+    if (volumeActions) {
+        ParameterDictionary remove = action(u"VolumeDelete");
+        remove[u"volume"] = Object(volume);
+        done = scenario.Step("Delete the volume", remove, true,
+                             [](const Picture& picture, const ParameterDictionary&) {
+                                 return picture.Volume(createdName) == nullptr && picture.Volume(renamedName) == nullptr;
+                             }) &&
+               done;
+    }
     source.Close();
     return done;
 }

@@ -15,6 +15,18 @@ constexpr DWORD IOCTL_DISK_UPDATE_PROPERTIES = 0x70140;
 constexpr DWORD IOCTL_SCSI_PASS_THROUGH_DIRECT = 0x4D014;
 constexpr DWORD IOCTL_STORAGE_QUERY_PROPERTY = 0x2D1400;
 constexpr DWORD IOCTL_STORAGE_GET_DEVICE_NUMBER = 0x2D1080;
+constexpr DWORD IOCTL_DISK_GET_CACHE_INFORMATION = 0x740D4;
+constexpr DWORD IOCTL_DISK_SET_CACHE_INFORMATION = 0x7C0D8;
+
+// DISK_CACHE_INFORMATION, by offset: three flags, two retention priorities
+// (enumerations of 32 bits), the prefetch limit, the prefetch form and the
+// prefetch values (three words in the scalar form, two in the block form).
+namespace CacheRecord {
+constexpr DWORD PARAMETERS_SAVABLE = 0, READ_CACHE = 1, WRITE_CACHE = 2, READ_RETENTION = 4,
+                WRITE_RETENTION = 8, DISABLE_PREFETCH_LENGTH = 12, PREFETCH_SCALAR = 14, MINIMUM = 16,
+                MAXIMUM = 18, MAXIMUM_BLOCKS = 20, SIZE = 24;
+constexpr std::uint32_t LAST_PRIORITY = 2;
+} // namespace CacheRecord
 
 // STORAGE_PROPERTY_QUERY and STORAGE_DEVICE_DESCRIPTOR, by offset.
 namespace PropertyQuery {
@@ -77,6 +89,10 @@ std::string PhysicalDriveDriver::Classify(const IoRequest& request) const {
         return PhysicalDriveKinds::STORAGE_QUERY;
     case IOCTL_STORAGE_GET_DEVICE_NUMBER:
         return PhysicalDriveKinds::DEVICE_NUMBER;
+    case IOCTL_DISK_GET_CACHE_INFORMATION:
+        return PhysicalDriveKinds::GET_CACHE;
+    case IOCTL_DISK_SET_CACHE_INFORMATION:
+        return PhysicalDriveKinds::SET_CACHE;
     default:
         return "";
     }
@@ -90,6 +106,10 @@ IoReply PhysicalDriveDriver::Handle(const IoRequest& request) {
         return storageQuery(request);
     case IOCTL_STORAGE_GET_DEVICE_NUMBER:
         return deviceNumberOf(request);
+    case IOCTL_DISK_GET_CACHE_INFORMATION:
+        return getCache(request);
+    case IOCTL_DISK_SET_CACHE_INFORMATION:
+        return setCache(request);
     default:
         return updateProperties(request);
     }
@@ -143,6 +163,70 @@ IoReply PhysicalDriveDriver::deviceNumberOf(const IoRequest& request) {
     IoReply reply;
     reply.bytesReturned = DEVICE_NUMBER_SIZE;
     return reply;
+}
+
+IoReply PhysicalDriveDriver::getCache(const IoRequest& request) {
+    if (request.output == nullptr || request.outputSize < CacheRecord::SIZE) {
+        IoReply reply;
+        reply.succeeded = false;
+        reply.lastError = ERROR_INSUFFICIENT_BUFFER;
+        return reply;
+    }
+    const DiskCacheSettings& cache = drive_->cache;
+    std::uint8_t* out = request.output;
+    std::memset(out, 0, CacheRecord::SIZE);
+    out[CacheRecord::PARAMETERS_SAVABLE] = cache.parametersSavable ? 1 : 0;
+    out[CacheRecord::READ_CACHE] = cache.readCache ? 1 : 0;
+    out[CacheRecord::WRITE_CACHE] = cache.writeCache ? 1 : 0;
+    Platform::WriteLe32(out + CacheRecord::READ_RETENTION, cache.readRetentionPriority);
+    Platform::WriteLe32(out + CacheRecord::WRITE_RETENTION, cache.writeRetentionPriority);
+    Platform::WriteLe16(out + CacheRecord::DISABLE_PREFETCH_LENGTH, cache.disablePrefetchTransferLength);
+    out[CacheRecord::PREFETCH_SCALAR] = cache.prefetchScalar ? 1 : 0;
+    Platform::WriteLe16(out + CacheRecord::MINIMUM, cache.prefetchMinimum);
+    Platform::WriteLe16(out + CacheRecord::MAXIMUM, cache.prefetchMaximum);
+    if (cache.prefetchScalar) {
+        Platform::WriteLe16(out + CacheRecord::MAXIMUM_BLOCKS, cache.prefetchMaximumBlocks);
+    }
+    ++drive_->cacheReads;
+    IoReply reply;
+    reply.bytesReturned = CacheRecord::SIZE;
+    return reply;
+}
+
+IoReply PhysicalDriveDriver::setCache(const IoRequest& request) {
+    if (request.input == nullptr || request.inputSize < CacheRecord::SIZE) {
+        return Violation(SrbFrame::Mismatch("DISK_CACHE_INFORMATION size", request.inputSize, CacheRecord::SIZE));
+    }
+    const std::uint8_t* in = request.input;
+    for (DWORD flag : {CacheRecord::PARAMETERS_SAVABLE, CacheRecord::READ_CACHE, CacheRecord::WRITE_CACHE,
+                       CacheRecord::PREFETCH_SCALAR}) {
+        if (in[flag] > 1) {
+            return Violation("DISK_CACHE_INFORMATION flag at " + std::to_string(flag) + " is not 0 or 1");
+        }
+    }
+    std::uint32_t readPriority = Platform::ReadLe32(in + CacheRecord::READ_RETENTION);
+    std::uint32_t writePriority = Platform::ReadLe32(in + CacheRecord::WRITE_RETENTION);
+    if (readPriority > CacheRecord::LAST_PRIORITY || writePriority > CacheRecord::LAST_PRIORITY) {
+        return Violation("DISK_CACHE_INFORMATION retention priority out of range");
+    }
+    // The drive takes every setting of the record: the caching mode page is
+    // written as a whole.
+    DiskCacheSettings& cache = drive_->cache;
+    cache.parametersSavable = in[CacheRecord::PARAMETERS_SAVABLE] != 0;
+    cache.readCache = in[CacheRecord::READ_CACHE] != 0;
+    cache.writeCache = in[CacheRecord::WRITE_CACHE] != 0;
+    cache.readRetentionPriority = readPriority;
+    cache.writeRetentionPriority = writePriority;
+    cache.disablePrefetchTransferLength = Platform::ReadLe16(in + CacheRecord::DISABLE_PREFETCH_LENGTH);
+    cache.prefetchScalar = in[CacheRecord::PREFETCH_SCALAR] != 0;
+    cache.prefetchMinimum = Platform::ReadLe16(in + CacheRecord::MINIMUM);
+    cache.prefetchMaximum = Platform::ReadLe16(in + CacheRecord::MAXIMUM);
+    cache.prefetchMaximumBlocks = cache.prefetchScalar ? Platform::ReadLe16(in + CacheRecord::MAXIMUM_BLOCKS) : 0;
+    ++drive_->cacheWrites;
+    if (drive_->writeCacheChanged) {
+        drive_->writeCacheChanged(cache.writeCache);
+    }
+    return IoReply{};
 }
 
 IoReply PhysicalDriveDriver::updateProperties(const IoRequest& request) {

@@ -4,6 +4,7 @@
 
 #include "DriverHandler.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,7 +18,26 @@ inline constexpr char SERIAL_INQUIRY[] = "disk.serial-inquiry";
 inline constexpr char STORAGE_QUERY[] = "disk.storage-query";
 // IOCTL_STORAGE_GET_DEVICE_NUMBER.
 inline constexpr char DEVICE_NUMBER[] = "disk.device-number";
+// IOCTL_DISK_GET_CACHE_INFORMATION and IOCTL_DISK_SET_CACHE_INFORMATION.
+inline constexpr char GET_CACHE[] = "disk.get-cache";
+inline constexpr char SET_CACHE[] = "disk.set-cache";
 } // namespace PhysicalDriveKinds
+
+// A drive's cache settings, the fields of DISK_CACHE_INFORMATION.
+struct DiskCacheSettings {
+    bool parametersSavable = true;
+    bool readCache = true;
+    bool writeCache = false;
+    std::uint32_t readRetentionPriority = 0;  // 0 equal, 1 keep prefetched data, 2 keep read data
+    std::uint32_t writeRetentionPriority = 0;
+    std::uint16_t disablePrefetchTransferLength = 0xFFFF;
+    bool prefetchScalar = false;
+    // Scalar form: minimum, maximum and the most blocks; block form: the first two.
+    std::uint16_t prefetchMinimum = 0;
+    std::uint16_t prefetchMaximum = 0xFFFF;
+    std::uint16_t prefetchMaximumBlocks = 0;
+    bool operator==(const DiskCacheSettings&) const = default;
+};
 
 struct PhysicalDrive {
     unsigned number = 0;
@@ -47,6 +67,14 @@ struct PhysicalDrive {
     unsigned descriptorQueries = 0;
     unsigned deviceNumberQueries = 0;
 
+    // The cache settings both cache requests read and change.
+    DiskCacheSettings cache;
+    unsigned cacheReads = 0;
+    unsigned cacheWrites = 0;
+    // Told the new write-cache setting after a set request (the drive of a RAID
+    // volume passes it on to its RAID driver); may be empty.
+    std::function<void(bool)> writeCacheChanged;
+
     std::string Path() const;
     // The path the disk device interface class lists for the drive.
     std::string InterfacePath() const;
@@ -65,12 +93,15 @@ public:
     IoReply Handle(const IoRequest& request) override;
 
     PhysicalDrive& Drive() { return *drive_; }
+    std::shared_ptr<PhysicalDrive> Shared() const { return drive_; }
 
 private:
     IoReply updateProperties(const IoRequest& request);
     IoReply serialInquiry(const IoRequest& request);
     IoReply storageQuery(const IoRequest& request);
     IoReply deviceNumberOf(const IoRequest& request);
+    IoReply getCache(const IoRequest& request);
+    IoReply setCache(const IoRequest& request);
 
     std::shared_ptr<PhysicalDrive> drive_;
 };

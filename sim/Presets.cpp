@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <stdexcept>
 
 namespace Sim::Presets {
 namespace {
@@ -148,7 +149,21 @@ MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& opti
     sata.optionRomVersion = serverOptionRom();
     // The disk bay of port 4 is external and hot-pluggable (PxCMD ESP and HPCP).
     sata.ports[4].capabilities |= 1u << 21 | 1u << 18;
+    // Nine ports; the free disks on ports 5 to 8 follow the others in RAID order.
+    std::size_t portCount = options.freeDisks ? SERVER_SATA_PORTS : 6;
+    sata.hostCapabilities = (sata.hostCapabilities & ~0x1Fu) | static_cast<std::uint32_t>(portCount - 1);
+    sata.SetPortsImplemented((1u << portCount) - 1);
+    for (std::size_t port = 5; port < portCount; ++port) {
+        sata.ports[port].capabilities = 0x00000001;
+        sata.ports[port].disk = disk(SERVER_FREE_SATA_DISKS[port - 5], "Quarn HDD QH1000 1TB", 1953525168);
+    }
     sata.SetPciIdentity(QUARN_VENDOR, 0x5A2C, QUARN_VENDOR, 0x0002, 0x03, 0x010400);
+    // The free disks have their records too.
+    for (SataPort& port : sata.ports) {
+        if (port.disk) {
+            port.disk->raidRecord = true;
+        }
+    }
     built.sata = builder.AddSataRaidController(sata);
     RaidConfigStore& sataRaid = *built.sata.raidConfig;
     RaidArraySpec mirrorArray;
@@ -172,6 +187,10 @@ MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& opti
     nvme.hardwareXor = 1;
     addDrive(nvme, 0, "QN1000M0201", "Quarn NVMe QN1000", 1953525168);
     addDrive(nvme, 1, "QN1000M0202", "Quarn NVMe QN1000", 1953525168);
+    if (options.freeDisks) {
+        addDrive(nvme, 2, SERVER_FREE_NVME_DISKS[0], "Quarn NVMe QN1000", 1953525168);
+        addDrive(nvme, 3, SERVER_FREE_NVME_DISKS[1], "Quarn NVMe QN1000", 1953525168);
+    }
     built.nvme = builder.AddDictionaryController(dictionaryController("\\Device\\RaidPort1", 0x5B12, 2050), nvme,
                                                  nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
     RaidArraySpec stripeArray;
@@ -186,7 +205,41 @@ MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& opti
     for (unsigned number = 0; number < 4; ++number) {
         builder.AddPhysicalDrive(number);
     }
+    StandForVolume(machine, 0, built.sata.raidConfig, mirror.array);
+    StandForVolume(machine, 1, built.nvme.raidConfig, stripe.array);
     return built;
+}
+
+std::shared_ptr<PhysicalDrive> PhysicalDriveOf(SimMachine& machine, unsigned number) {
+    PhysicalDrive probe;
+    probe.number = number;
+    auto device = machine.DeviceAt<ControllerDevice>(probe.Path());
+    auto driver = device != nullptr ? device->Handler<PhysicalDriveDriver>() : nullptr;
+    return driver != nullptr ? driver->Shared() : nullptr;
+}
+
+void StandForVolume(SimMachine& machine, unsigned number, const std::shared_ptr<RaidConfigStore>& store,
+                    unsigned array) {
+    std::shared_ptr<PhysicalDrive> drive = PhysicalDriveOf(machine, number);
+    if (drive == nullptr) {
+        throw std::invalid_argument("no physical drive " + std::to_string(number));
+    }
+    unsigned volume = 0;
+    while (volume < store->VolumeCount() && store->ArrayOfVolume(volume) != array) {
+        ++volume;
+    }
+    if (volume == store->VolumeCount()) {
+        throw std::invalid_argument("no volume on array " + std::to_string(array));
+    }
+    // The volume's serial number is the name its device configuration shows.
+    drive->serial = store->VolumeName(volume);
+    drive->cache.writeCache = store->ArrayWords(array)[RaidGroups::Array::WRITE_CACHE] != 0;
+    std::weak_ptr<RaidConfigStore> owner = store;
+    drive->writeCacheChanged = [owner, array](bool on) {
+        if (auto raid = owner.lock(); raid != nullptr && array < raid->ArrayCount()) {
+            raid->ArrayWords(array)[RaidGroups::Array::WRITE_CACHE] = on ? 1 : 0;
+        }
+    };
 }
 
 std::vector<BuiltController> BuildCrowdedMachine(SimMachine& machine) {
@@ -273,7 +326,7 @@ bool BuildByName(const std::string& name, SimMachine& machine) {
     } else if (name == "server") {
         BuildMixedServer(machine);
     } else if (name == "server-duplicate-names") {
-        BuildMixedServer(machine, MixedServerOptions{true});
+        BuildMixedServer(machine, MixedServerOptions{.duplicateVolumeName = true});
     } else if (name == "crowded") {
         BuildCrowdedMachine(machine);
     } else if (name == "large") {

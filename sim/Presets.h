@@ -24,11 +24,17 @@ SataWorkstation BuildSataWorkstation(SimMachine& machine);
 // The workstation with a controller of the caller's (a variant of SataWorkstationController()).
 SataWorkstation BuildSataWorkstation(SimMachine& machine, SimController controller);
 
-// A server: a SATA RAID controller (the workstation's four disks and their
-// records: a RAID 1 volume on the disks of ports 0 and 1, the disk of
-// port 2 a spare), an NVMe RAID controller (two disks with a RAID 0 volume) and
-// a spanning virtual-RAID controller (two disks). The spanning one comes first
-// in the device tree, so the locator's ordering shows.
+// A server: a SATA RAID controller of nine ports (the workstation's four disks
+// and four free ones on ports 5 to 8, each with its RAID disk record: a RAID 1
+// volume on the disks of ports 0 and 1, the disk of port 2 a spare, the locked
+// disk on port 4, healthy pass-through disks on ports 5 to 8), an NVMe RAID
+// controller (two disks with a RAID 0 volume and two free pass-through disks)
+// and a spanning virtual-RAID controller (two disks). The spanning one comes
+// first in the device tree, so the locator's ordering shows.
+inline constexpr std::size_t SERVER_SATA_PORTS = 9;
+inline constexpr const char* SERVER_FREE_SATA_DISKS[] = {"QH1000B0005", "QH1000B0006", "QH1000B0007",
+                                                         "QH1000B0008"};
+inline constexpr const char* SERVER_FREE_NVME_DISKS[] = {"QN1000M0203", "QN1000M0204"};
 inline constexpr char SERVER_MIRROR_VOLUME[] = "SataMirror";
 inline constexpr char SERVER_STRIPE_VOLUME[] = "NvmeStripe";
 struct MixedServer {
@@ -40,8 +46,23 @@ struct MixedServerOptions {
     // The NVMe volume carries the SATA volume's name, as after a rename by
     // another program; the library's name check renames it.
     bool duplicateVolumeName = false;
+    // The free disks (SATA ports 5 to 8, the NVMe disks 2 and 3); sweeps that
+    // repeat whole discoveries may leave them out, as they only add more of the
+    // same requests.
+    bool freeDisks = true;
 };
+// The physical drives 0 and 1 stand for the SATA and the NVMe volume: their
+// serial numbers are the volumes' serial numbers and their write cache is the
+// array's.
 MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& options = {});
+
+// The physical drive "\\.\PhysicalDrive<number>" of the machine, or null.
+std::shared_ptr<PhysicalDrive> PhysicalDriveOf(SimMachine& machine, unsigned number);
+// Makes the drive the operating system's disk of the array's first volume: it
+// reports the volume's serial number, and a change of its write cache reaches
+// the array's record as the RAID driver would pass it on.
+void StandForVolume(SimMachine& machine, unsigned number, const std::shared_ptr<RaidConfigStore>& store,
+                    unsigned array);
 
 // More supported SATA RAID controllers than the device table holds (53).
 constexpr unsigned CROWDED_CONTROLLERS = 53;

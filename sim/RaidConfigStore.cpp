@@ -1,6 +1,7 @@
 #include "RaidConfigStore.h"
 
 #include "AtaIdentify.h"
+#include "VolumeCreation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -159,8 +160,21 @@ std::string RaidConfigStore::VolumeName(unsigned volume) const {
     return getText(volumes_.at(volume).words, Volume::NAME, 16);
 }
 
+std::string RaidConfigStore::NewVolumeName() const {
+    return getText(newVolume_, 1, 16);
+}
+
 std::string RaidConfigStore::DiskSerialNumber(unsigned disk) const {
     return getText(disks_.at(disk).words, Disk::SERIAL, 20);
+}
+
+std::string RaidConfigStore::JournalingDriveSerial(unsigned volume) const {
+    return getText(volumes_.at(volume).deviceConfig, DeviceConfig::JOURNALING_SERIAL, 20);
+}
+
+void RaidConfigStore::SetJournalingDrive(unsigned volume, std::optional<unsigned> disk) {
+    putText(volumes_.at(volume).deviceConfig, DeviceConfig::JOURNALING_SERIAL, 20,
+            disk ? DiskSerialNumber(*disk) : std::string());
 }
 
 std::uint32_t RaidConfigStore::arrayOfDisk(unsigned disk) const {
@@ -277,6 +291,9 @@ std::uint32_t RaidConfigStore::ReadRecord(std::uint32_t group, std::uint32_t ind
                                           RecordWords& record) {
     if (RecordBytes(group) == 0) {
         return RaidStatus::INVALID_GROUP;
+    }
+    if (group == REFRESH_PARTITIONS && controllerRules_.PartitionRefreshStatus() != RaidStatus::OK) {
+        return controllerRules_.PartitionRefreshStatus();
     }
     if (!build(group, index1, index2, record)) {
         return RaidStatus::TABLE_ERROR;
@@ -412,6 +429,10 @@ std::uint32_t RaidConfigStore::WriteField(std::uint32_t group, std::uint32_t ind
     if (data.size() != 4) {
         return RaidStatus::INVALID_PARAMETER;
     }
+    if (group == CONTROLLER && ControllerActionRules::CheckControllerWord(field - CONTROLLER_FIELD_BASE,
+                                                                           wordOf(data, 0)) != RaidStatus::OK) {
+        return RaidStatus::INVALID_PARAMETER;
+    }
     std::uint32_t previous = *word;
     *word = wordOf(data, 0);
     RecordWords record;
@@ -502,8 +523,15 @@ std::uint32_t RaidConfigStore::outcomeOf(const PendingChange& change) {
     case RaidTrigger::VOLUME_ACTIONS:
         outcome = applyVolumeActions();
         break;
+    case RaidTrigger::PARSE_CREATION:
+        outcome = VolumeCreation::Parse(*this);
+        break;
+    case RaidTrigger::CREATE_VOLUME:
+    case RaidTrigger::CREATE_VOLUME_FROM_DISK:
+        outcome = VolumeCreation::Create(*this, change.trigger == RaidTrigger::CREATE_VOLUME_FROM_DISK);
+        break;
     default:
-        // Resetting, creating, expanding and migrating are not played yet.
+        // Resetting, expanding and migrating are not played yet.
         break;
     }
     return change.script ? *change.script : outcome;
@@ -523,6 +551,12 @@ void RaidConfigStore::complete(const PendingChange& change) {
 std::uint32_t RaidConfigStore::applyDiskActions() {
     using namespace RaidDiskState;
     std::uint32_t outcome = RaidCfgStatus::NONE;
+    if (refusesStagedDiskActions()) {
+        for (DiskEntry& disk : disks_) {
+            disk.words[Disk::STAGED_ACTION] = 0;
+        }
+        return RaidCfgStatus::ILLEGAL_DISK_ACTION;
+    }
     for (unsigned d = 0; d < disks_.size(); ++d) {
         RecordWords& words = disks_[d].words;
         std::uint32_t action = words[Disk::STAGED_ACTION];

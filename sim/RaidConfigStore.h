@@ -5,6 +5,7 @@
 // is built, so the records always agree with each other.
 #pragma once
 
+#include "ControllerActionRules.h"
 #include "RaidConfigCodes.h"
 #include "SimController.h"
 
@@ -46,7 +47,7 @@ constexpr unsigned NAME = 1, RAID_LEVEL = 6, BYTES_PER_BLOCK = 7, SIZE_MB = 8, S
 namespace Disk {
 constexpr unsigned SERIAL = 1, TOTAL_BLOCKS_LO = 6, FREE_BLOCKS_LO = 7, MEMBER_CHECKBOX = 12,
                    JD_CHECKBOX = 13, STATE_FLAGS = 17, HOST = 18, PORT = 19, TARGET = 20, LUN = 21,
-                   STAGED_ACTION = 22, MODEL = 28, FIRMWARE = 42, WRITE_CACHE = 44, ARRAY_ORD = 47,
+                   SYSTEM_DISK = 16, STAGED_ACTION = 22, MODEL = 28, FIRMWARE = 42, WRITE_CACHE = 44, ARRAY_ORD = 47,
                    USAGE = 48, BLOCK_SIZE = 49, PHYS_BLOCK_SIZE = 50, MEDIA_TYPE = 57, TOTAL_BLOCKS_HI = 58,
                    FREE_BLOCKS_HI = 59, LED_STATE = 60;
 }
@@ -159,6 +160,8 @@ public:
     RecordWords& VolumeWords(unsigned volume) { return volumes_.at(volume).words; }
     RecordWords& DeviceConfigWords(unsigned volume) { return volumes_.at(volume).deviceConfig; }
     const RecordWords& NewVolumeWords() const { return newVolume_; }
+    RecordWords& NewVolumeWords() { return newVolume_; }
+    std::string NewVolumeName() const;
     std::vector<unsigned> ArrayMembers(unsigned array) const { return arrays_.at(array).members; }
     unsigned ArrayOfVolume(unsigned volume) const { return volumes_.at(volume).array; }
     std::string VolumeName(unsigned volume) const;
@@ -212,6 +215,17 @@ public:
     // The outcome of each trigger, in the order they became known.
     const std::vector<TriggerOutcome>& Outcomes() const { return outcomes_; }
     unsigned PartitionRefreshes() const { return partitionRefreshes_; }
+    // The rules of the controller settings and the partition refresh.
+    ControllerActionRules& ControllerRules() { return controllerRules_; }
+
+    // Conditions a disk comes into outside the library's actions (DiskActionRules.cpp).
+    void SetSmartEvent(unsigned disk, bool on);
+    void SetManualOffline(unsigned disk, bool on);
+    void SetFailed(unsigned disk, bool on);
+    void SetSystemDisk(unsigned disk, bool on);
+    // The volume names the disk as its journaling drive (by serial number), or none.
+    void SetJournalingDrive(unsigned volume, std::optional<unsigned> disk);
+    std::string JournalingDriveSerial(unsigned volume) const;
 
     // Makes one word of one record break its bound whenever it is served (for
     // tests of the library's checks); index2 is the member index of group 6.
@@ -261,6 +275,9 @@ private:
     void complete(const PendingChange& change);
     std::uint32_t outcomeOf(const PendingChange& change);
     std::uint32_t applyDiskActions();
+    // A staged disk action breaks a rule of the driver (DiskActionRules).
+    bool refusesStagedDiskActions() const;
+    void setStateFlag(unsigned disk, std::uint32_t flag, bool on);
     std::uint32_t applyVolumeActions();
     void removeFromArray(unsigned disk);
     void removeVolume(unsigned volume);
@@ -284,6 +301,7 @@ private:
     std::vector<std::uint32_t> triggers_;
     std::vector<TriggerOutcome> outcomes_;
     unsigned partitionRefreshes_ = 0;
+    ControllerActionRules controllerRules_;
     std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, unsigned>, std::uint32_t> brokenWords_;
 };
 

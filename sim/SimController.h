@@ -86,10 +86,10 @@ struct SataPort {
     std::optional<SataDisk> disk;
 };
 
-// The driver's unlock results.
+// The driver's unlock results: 1 the disk is unlocked now, 0 it was not locked.
 enum UnlockStatus : std::uint32_t {
-    UNLOCK_DONE = 0,
-    UNLOCK_NOT_LOCKED = 1,
+    UNLOCK_NOT_LOCKED = 0,
+    UNLOCK_DONE = 1,
     UNLOCK_ATTEMPTS_EXCEEDED = 2,
     UNLOCK_WRONG_PASSWORD = 3,
 };

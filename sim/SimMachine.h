@@ -2,6 +2,7 @@
 // of every request, fault injection, latches and per-request latency.
 #pragma once
 
+#include "SimConfigManager.h"
 #include "SimDevice.h"
 #include "SimRegistry.h"
 #include "SimWmi.h"
@@ -83,6 +84,7 @@ public:
 
 private:
     friend class SimMachine;
+    friend class SimConfigManager;
     void hold();
 
     mutable std::mutex lock_;
@@ -141,6 +143,9 @@ public:
     const SimRegistry& Registry() const { return registry_; }
     SimWmi& Wmi() { return wmi_; }
     const SimWmi& Wmi() const { return wmi_; }
+    // The configuration manager (root node, re-enumerations).
+    SimConfigManager& ConfigManager() { return configManager_; }
+    const SimConfigManager& ConfigManager() const { return configManager_; }
     // System metrics by index; one never set reads as 0, as Windows answers an
     // index it does not know.
     void SetSystemMetric(int index, int value);
@@ -183,6 +188,12 @@ public:
                               DWORD authnLevel, DWORD impLevel, RPC_AUTH_IDENTITY_HANDLE authInfo,
                               DWORD capabilities) override;
     int GetSystemMetrics(int index) override;
+    CONFIGRET CM_Locate_DevNode_ExA(PDEVINST node, DEVINSTID_A deviceId, ULONG flags, HMACHINE machine) override {
+        return configManager_.Locate(node, deviceId, flags, machine);
+    }
+    CONFIGRET CM_Reenumerate_DevNode_Ex(DEVINST node, ULONG flags, HMACHINE machine) override {
+        return configManager_.Reenumerate(node, flags, machine);
+    }
 
 private:
     struct OpenDevice {
@@ -228,6 +239,7 @@ private:
     std::vector<std::string> violations_;
     SimRegistry registry_;
     SimWmi wmi_;
+    SimConfigManager configManager_;
     std::map<int, int> systemMetrics_;
     std::map<int, unsigned> systemMetricReads_;
 };

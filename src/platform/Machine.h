@@ -4,6 +4,7 @@
 // simulated machine.
 #pragma once
 
+#include "ConfigManagerTypes.h"
 #include "RegistryTypes.h"
 #include "Win32Types.h"
 #include "WmiTypes.h"
@@ -68,6 +69,11 @@ public:
     virtual BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData,
                                                   SP_DEVICE_INTERFACE_DETAIL_DATA_A* detail, DWORD size,
                                                   PDWORD requiredSize, SP_DEVINFO_DATA* device);
+    // The configuration manager, with the contracts of the functions of the same
+    // names. By default only the root node exists and re-enumerating it finds
+    // nothing (ConfigManager.cpp).
+    virtual CONFIGRET CM_Locate_DevNode_ExA(PDEVINST node, DEVINSTID_A deviceId, ULONG flags, HMACHINE machine);
+    virtual CONFIGRET CM_Reenumerate_DevNode_Ex(DEVINST node, ULONG flags, HMACHINE machine);
 };
 
 // A machine without devices: every open fails with ERROR_FILE_NOT_FOUND.

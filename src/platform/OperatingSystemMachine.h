@@ -48,6 +48,10 @@ public:
 
     // OperatingSystemMetricsWin32.cpp
     int GetSystemMetrics(int index) override;
+
+    // OperatingSystemConfigManagerWin32.cpp
+    CONFIGRET CM_Locate_DevNode_ExA(PDEVINST node, DEVINSTID_A deviceId, ULONG flags, HMACHINE machine) override;
+    CONFIGRET CM_Reenumerate_DevNode_Ex(DEVINST node, ULONG flags, HMACHINE machine) override;
 };
 
 } // namespace Platform

@@ -36,4 +36,8 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 // Closes a synchronisation object handle.
 BOOL CloseHandle(HANDLE object);
 
+// Handles the process holds open (every handle on Windows, the synchronisation
+// objects' elsewhere); for leak checks.
+DWORD OpenHandleCount();
+
 } // namespace Platform

@@ -377,6 +377,11 @@ BOOL CloseHandle(HANDLE handle) {
     return TRUE;
 }
 
+DWORD OpenHandleCount() {
+    std::lock_guard<std::mutex> guard(kernelLock());
+    return static_cast<DWORD>(liveHandles().size());
+}
+
 void NativeSleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 } // namespace Platform

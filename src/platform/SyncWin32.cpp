@@ -44,6 +44,11 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
 
 BOOL CloseHandle(HANDLE object) { return ::CloseHandle(object); }
 
+DWORD OpenHandleCount() {
+    DWORD count = 0;
+    return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? count : 0;
+}
+
 DWORD NativeWait(HANDLE object, DWORD milliseconds) { return ::WaitForSingleObject(object, milliseconds); }
 
 void NativeSleep(DWORD milliseconds) { ::Sleep(milliseconds); }

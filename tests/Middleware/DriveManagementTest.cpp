@@ -422,8 +422,8 @@ TEST(BuiltMachine, ServerReportsEveryControllerWithItsType) {
         EXPECT_EQ(handle->GetIdentifier(), identifier);
         drivesByType[controller->GetType()] = management.GetAllDrivesInfo(*controller).size();
     }
-    EXPECT_EQ(drivesByType[ZUL::ZulControllerSataRaid], 4u);
-    EXPECT_EQ(drivesByType[ZUL::ZulControllerNvmeRaid], 2u);
+    EXPECT_EQ(drivesByType[ZUL::ZulControllerSataRaid], 8u);
+    EXPECT_EQ(drivesByType[ZUL::ZulControllerNvmeRaid], 4u);
     EXPECT_EQ(drivesByType[ZUL::ZulControllerSpanningRaid], 2u);
     EXPECT_EQ(machine.Violations(), std::vector<std::string>{});
 }

@@ -142,7 +142,7 @@ TEST_F(ControllerQueriesTest, TheNvmeControllerOfTheServer) {
     EXPECT_EQ(info.readPatrolEnabled, 0u);
     EXPECT_EQ(info.volumeSetCachePolicySupport, 0u);
     EXPECT_EQ(info.isCleanBoot, 0u);
-    EXPECT_EQ(info.totalNumberOfPorts, 2u);
+    EXPECT_EQ(info.totalNumberOfPorts, 4u);
     EXPECT_EQ(info.totalSupportedDisks, totalDisks(id, info.raidInfoHandle));
     expectNoViolations();
 }

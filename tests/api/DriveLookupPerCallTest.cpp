@@ -67,7 +67,7 @@ TEST_F(DriveLookupPerCallTest, AnEndDeviceQueryAsksTheMiddlewareOnceAndFillsAsBe
             ++disks;
         }
     }
-    EXPECT_EQ(disks, 6u);
+    EXPECT_EQ(disks, 12u);
     SessionTable::Instance().Release(session);
     expectNoViolations();
 }

@@ -42,7 +42,7 @@ TEST_F(EndDeviceQueryTest, SataDisksOfTheMixedServerAsTheirRecordsAndIdentifyDat
     Sim::Presets::MixedServer server = Sim::Presets::BuildMixedServer(machine_);
     DWORD session = openSession();
     // The SATA and the NVMe controller; the spanning one is not taken beside the NVMe one.
-    EXPECT_EQ(handlesOf(&KraGetEndDeviceHandles, session).size(), 6u);
+    EXPECT_EQ(handlesOf(&KraGetEndDeviceHandles, session).size(), 12u);
 
     _KRA_EndDeviceInfo member = infoOf(session, "QS2400A0001");
     EXPECT_STREQ(member.serialNo, padded("QS2400A0001", 20).c_str());

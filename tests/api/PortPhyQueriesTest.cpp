@@ -45,10 +45,10 @@ TEST_F(PortPhyQueriesTest, SataPortsAndTheirDisksPointAtEachOther) {
     DWORD id = open();
     std::vector<DWORD> controllers = handles(KraGetControllerHandles, id);
     std::vector<DWORD> ports = handles(KraGetPortHandles, id);
-    // SATA: six ports, a disk after each of ports 0, 1, 2 and 4; NVMe: two ports
-    // with a disk each.
-    ASSERT_EQ(ports.size(), 14u);
-    const std::vector<int> diskAfterPort = {1, 1, 1, 0, 1, 0};
+    // SATA: nine ports, a disk after each but port 3; NVMe: four ports with a
+    // disk each.
+    ASSERT_EQ(ports.size(), 25u);
+    const std::vector<int> diskAfterPort = {1, 1, 1, 0, 1, 1, 1, 1, 1};
     std::size_t position = 0;
     for (std::size_t port = 0; port < diskAfterPort.size(); ++port) {
         SCOPED_TRACE("port " + std::to_string(port));
@@ -89,9 +89,9 @@ TEST_F(PortPhyQueriesTest, SataPhysCarryTheLinkOfTheirPort) {
     std::vector<DWORD> controllers = handles(KraGetControllerHandles, id);
     std::vector<DWORD> ports = handles(KraGetPortHandles, id);
     std::vector<DWORD> phys = handles(KraGetPhyHandles, id);
-    ASSERT_EQ(phys.size(), 12u); // six port phys, four disk phys, two NVMe disks
+    ASSERT_EQ(phys.size(), 21u); // nine port phys, eight disk phys, four NVMe disks
     const Sim::SimController& model = *server.sata.model;
-    for (std::size_t port = 0; port < 6; ++port) {
+    for (std::size_t port = 0; port < 9; ++port) {
         SCOPED_TRACE("port " + std::to_string(port));
         _KRA_PhyInfo phy = phyInfo(id, phys[port]);
         const Sim::SataPort& wanted = model.ports[port];
@@ -116,10 +116,10 @@ TEST_F(PortPhyQueriesTest, SataPhysCarryTheLinkOfTheirPort) {
     // Port 4 is external and hot-pluggable, port 2 runs at 3 Gb/s.
     EXPECT_EQ(phyInfo(id, phys[4]).isExternal, 1u);
     EXPECT_EQ(phyInfo(id, phys[2]).maxLinkSpeed, 2u);
-    const std::size_t diskPorts[] = {0, 1, 2, 4};
-    for (std::size_t index = 0; index < 4; ++index) {
+    const std::size_t diskPorts[] = {0, 1, 2, 4, 5, 6, 7, 8};
+    for (std::size_t index = 0; index < 8; ++index) {
         SCOPED_TRACE("disk " + std::to_string(index));
-        _KRA_PhyInfo disk = phyInfo(id, phys[6 + index]);
+        _KRA_PhyInfo disk = phyInfo(id, phys[9 + index]);
         _KRA_PhyInfo port = phyInfo(id, phys[diskPorts[index]]);
         EXPECT_EQ(disk.phyNumber, 0u);
         EXPECT_EQ(disk.phyAddress.scsiAddress.bus, diskPorts[index]);
@@ -144,7 +144,7 @@ TEST_F(PortPhyQueriesTest, FailedPortRequestsLeaveTheirValuesAtZero) {
     machine_.InjectFault(Sim::Faults::Win32Error(Sim::MiniportKinds::PORT_CAPABILITIES, ERROR_NOT_READY, 5));
     DWORD id = open();
     std::vector<DWORD> phys = handles(KraGetPhyHandles, id);
-    ASSERT_EQ(phys.size(), 11u); // no disk on port 4 now
+    ASSERT_EQ(phys.size(), 20u); // no disk on port 4 now
     _KRA_PhyInfo phy = phyInfo(id, phys[4]);
     EXPECT_EQ(phy.isExternal, 0u);
     EXPECT_EQ(phy.hotPlugCap, 0u);
@@ -154,7 +154,7 @@ TEST_F(PortPhyQueriesTest, FailedPortRequestsLeaveTheirValuesAtZero) {
     // Its controller-side port is not listed, but the RAID disk at its address
     // is (its state flags have bit 0x10).
     std::vector<DWORD> ports = handles(KraGetPortHandles, id);
-    ASSERT_EQ(ports.size(), 13u);
+    ASSERT_EQ(ports.size(), 24u);
     EXPECT_EQ(portInfo(id, ports[7]).localDeviceType, KraDeviceTypeEndDevice);
     EXPECT_EQ(portInfo(id, ports[7]).portAddress.scsiAddress.bus, 4u);
 }
@@ -163,14 +163,17 @@ TEST_F(PortPhyQueriesTest, NvmeAndSpanningDisks) {
     Sim::Presets::MixedServer server = Sim::Presets::BuildMixedServer(machine_);
     DWORD id = open();
     std::vector<DWORD> phys = handles(KraGetPhyHandles, id);
-    for (std::size_t index = 10; index < 12; ++index) {
+    // The SATA controller's port and disk phys come first.
+    constexpr std::size_t SATA_PHYS = 17;
+    ASSERT_EQ(phys.size(), SATA_PHYS + 4);
+    for (std::size_t index = SATA_PHYS; index < phys.size(); ++index) {
         _KRA_PhyInfo phy = phyInfo(id, phys[index]);
         EXPECT_EQ(phy.protocol, KraPhyProtocolNvme);
         EXPECT_EQ(phy.deviceType, KraDeviceTypeEndDevice);
         EXPECT_EQ(phy.maxHWLinkSpeed, KraPhySpeedPcieGen4);
         EXPECT_EQ(phy.negotiatedLinkSpeed, 0u);
         EXPECT_EQ(phy.minLinkSpeed, 0u);
-        EXPECT_EQ(phy.phyAddress.scsiAddress.bus, index - 10);
+        EXPECT_EQ(phy.phyAddress.scsiAddress.bus, index - SATA_PHYS);
     }
     EXPECT_TRUE(Take(KraSessionClose(id)).Succeeded());
 
@@ -184,13 +187,14 @@ TEST_F(PortPhyQueriesTest, NvmeAndSpanningDisks) {
     ASSERT_TRUE(Take(KraInitialize()).Succeeded());
     id = open();
     std::vector<DWORD> ports = handles(KraGetPortHandles, id);
-    ASSERT_EQ(ports.size(), 14u);
+    constexpr std::size_t SATA_PORTS = 17;
+    ASSERT_EQ(ports.size(), SATA_PORTS + 4);
     phys = handles(KraGetPhyHandles, id);
-    ASSERT_EQ(phys.size(), 12u);
+    ASSERT_EQ(phys.size(), SATA_PHYS + 2);
     auto driver = spanningServer.spanning.device->Handler<Sim::NvmeRaidDriver>();
     for (unsigned disk = 0; disk < 2; ++disk) {
         SCOPED_TRACE("spanning disk " + std::to_string(disk));
-        _KRA_PhyInfo phy = phyInfo(id, phys[10 + disk]);
+        _KRA_PhyInfo phy = phyInfo(id, phys[SATA_PHYS + disk]);
         Sim::NvmeLink link = driver->LinkOf(disk);
         EXPECT_EQ(phy.negotiatedLinkSpeed, link.speed == 4 ? 8u : link.speed + 3u);
         EXPECT_EQ(phy.linkWidth, link.width);
@@ -199,7 +203,7 @@ TEST_F(PortPhyQueriesTest, NvmeAndSpanningDisks) {
     // Spanning disks follow the ports by ascending RAID ordinal within one walk,
     // so both come after the first port: port 0, disk 0, disk 1, port 1.
     std::vector<_KRA_PortInfo> spanning;
-    for (std::size_t index = 10; index < 14; ++index) {
+    for (std::size_t index = SATA_PORTS; index < ports.size(); ++index) {
         spanning.push_back(portInfo(id, ports[index]));
     }
     EXPECT_EQ(spanning[0].localDeviceType, KraDeviceTypeController);
@@ -207,11 +211,11 @@ TEST_F(PortPhyQueriesTest, NvmeAndSpanningDisks) {
     EXPECT_EQ(spanning[2].localDeviceType, KraDeviceTypeEndDevice);
     EXPECT_EQ(spanning[3].localDeviceType, KraDeviceTypeController);
     // Each port is connected to the disk at its address, and back.
-    EXPECT_EQ(spanning[0].connectedToPort, ports[11]);
-    EXPECT_EQ(spanning[1].connectedToPort, ports[10]);
-    EXPECT_EQ(spanning[3].connectedToPort, ports[12]);
-    EXPECT_EQ(spanning[2].connectedToPort, ports[13]);
-    EXPECT_EQ(spanning[1].localDeviceHandle, phyInfo(id, phys[10]).deviceHandle);
+    EXPECT_EQ(spanning[0].connectedToPort, ports[SATA_PORTS + 1]);
+    EXPECT_EQ(spanning[1].connectedToPort, ports[SATA_PORTS]);
+    EXPECT_EQ(spanning[3].connectedToPort, ports[SATA_PORTS + 2]);
+    EXPECT_EQ(spanning[2].connectedToPort, ports[SATA_PORTS + 3]);
+    EXPECT_EQ(spanning[1].localDeviceHandle, phyInfo(id, phys[SATA_PHYS]).deviceHandle);
     // Both ends carry the disk's address: host from its second address, target
     // from its RAID record, lun from its address.
     for (std::size_t port : {0, 3}) {
@@ -227,8 +231,8 @@ TEST_F(PortPhyQueriesTest, ListsTooSmallForOneControllerOrForAll) {
     Sim::Presets::BuildMixedServer(machine_);
     DWORD id = open();
     std::vector<DWORD> ports = handles(KraGetPortHandles, id);
-    ASSERT_EQ(ports.size(), 14u);
-    std::vector<DWORD> list(16, 0);
+    ASSERT_EQ(ports.size(), 25u);
+    std::vector<DWORD> list(32, 0);
     struct Case {
         ListFunction function;
         DWORD capacity;
@@ -236,12 +240,12 @@ TEST_F(PortPhyQueriesTest, ListsTooSmallForOneControllerOrForAll) {
         const char* message;
         DWORD needed;
     } cases[] = {
-        // The SATA controller's ten objects exceed nine; the NVMe entries fit.
-        {KraGetPortHandles, 9, Error::ZUL_ERROR_BUFFER_TOO_SMALL, "Buffer to fill the port handles was too small", 14},
+        // The SATA controller's 17 objects exceed nine; the NVMe entries fit.
+        {KraGetPortHandles, 9, Error::ZUL_ERROR_BUFFER_TOO_SMALL, "Buffer to fill the port handles was too small", 25},
         // Both fit alone, but not together: the overflow has no text.
-        {KraGetPortHandles, 12, Error::GENERAL_ERROR_OUT_OF_MEMORY, "", 14},
-        {KraGetPhyHandles, 9, Error::ZUL_ERROR_BUFFER_TOO_SMALL, "Buffer to fill the phy handles was too small", 12},
-        {KraGetPhyHandles, 11, Error::GENERAL_ERROR_OUT_OF_MEMORY, "", 12},
+        {KraGetPortHandles, 20, Error::GENERAL_ERROR_OUT_OF_MEMORY, "", 25},
+        {KraGetPhyHandles, 9, Error::ZUL_ERROR_BUFFER_TOO_SMALL, "Buffer to fill the phy handles was too small", 21},
+        {KraGetPhyHandles, 18, Error::GENERAL_ERROR_OUT_OF_MEMORY, "", 21},
     };
     for (const Case& wanted : cases) {
         SCOPED_TRACE(testing::Message() << "capacity " << wanted.capacity << " " << wanted.message);
@@ -254,7 +258,7 @@ TEST_F(PortPhyQueriesTest, ListsTooSmallForOneControllerOrForAll) {
     // The NVMe entries went in when the SATA controller was skipped.
     DWORD count = 9;
     Take(KraGetPortHandles(id, list.data(), &count));
-    EXPECT_EQ(std::vector<DWORD>(list.begin(), list.begin() + 4), std::vector<DWORD>(ports.begin() + 10, ports.end()));
+    EXPECT_EQ(std::vector<DWORD>(list.begin(), list.begin() + 8), std::vector<DWORD>(ports.begin() + 17, ports.end()));
 
     count = 1;
     KraResult nullList = Take(KraGetPhyHandles(id, nullptr, &count));

@@ -1,7 +1,6 @@
 // The configuration of the mixed server changed through AxoDataSource::Action
 // alone, step by step, each step followed by the Update that shows its effect;
 // and the same steps with each of their requests failed in each way.
-#include "FaultKinds.h"
 #include "RecordFields.h"
 #include "ResultReading.h"
 
@@ -35,8 +34,7 @@ namespace {
 
 using namespace AxoData;
 using FacadeTestSupport::errorsOf;
-using FacadeTestSupport::FaultKind;
-using FacadeTestSupport::faultKinds;
+using ModelTestSupport::FaultKind;
 using FacadeTestSupport::narrow;
 using FacadeTestSupport::u16;
 using Sent = ModelTestSupport::SentRequest;
@@ -554,7 +552,7 @@ TEST_P(ActionFaultSweep, EachRequestOfTheStepFailed) {
     ASSERT_FALSE(sent.empty());
     const std::size_t stride = std::max<std::size_t>(1, sent.size() / positionsPerStep);
     for (std::size_t position = 0, turn = 0; position < sent.size(); position += stride, ++turn) {
-        const FaultKind& fault = faultKinds()[turn % faultKinds().size()];
+        const FaultKind& fault = ModelTestSupport::DriverFaultKinds()[turn % ModelTestSupport::DriverFaultKinds().size()];
         SCOPED_TRACE(sent[position].kind + " call " + std::to_string(sent[position].call) + " " + fault.name);
         Platform::ResetProcessState();
         Platform::InstallClock(&TestSupport::Clock());

@@ -1,7 +1,6 @@
 // AxoDataSource on the simulated machine: the picture of the mixed server, record
 // by record as the C API reports each handle, the library's life through Close
 // and Refresh, the large machine, and every request of a Load failed in turn.
-#include "FaultKinds.h"
 #include "RecordFields.h"
 
 #include "facade/AxoDataSource.h"
@@ -385,8 +384,9 @@ TEST_F(DataSourceTest, KindsOfTheLargeMachineBeyondTheFirstListArriveWhole) {
 }
 
 using Sent = ModelTestSupport::SentRequest;
-using FacadeTestSupport::FaultKind;
-using FacadeTestSupport::faultKinds;
+
+using ModelTestSupport::FaultKind;
+const std::vector<FaultKind>& faultKinds() { return ModelTestSupport::DriverFaultKinds(); }
 
 // The fields of the system info that do not depend on the controllers found.
 std::string fixedSystemFields(const managed_SystemInfo& system) {
@@ -439,7 +439,9 @@ TEST_P(LoadFaultTest, EveryRequestOfALoadFailedOnce) {
 #endif
     const FaultKind& fault = std::get<0>(GetParam());
     const unsigned shard = std::get<1>(GetParam());
-    Sim::Presets::BuildMixedServer(machine);
+    // Without the free disks: they only add more of the requests already failed.
+    const Sim::Presets::MixedServerOptions server{.freeDisks = false};
+    Sim::Presets::BuildMixedServer(machine, server);
     std::string cleanSystem;
     std::vector<Sent> sent;
     {
@@ -458,7 +460,7 @@ TEST_P(LoadFaultTest, EveryRequestOfALoadFailedOnce) {
         Platform::InstallClock(&TestSupport::Clock());
         Sim::SimMachine faulty;
         Sim::ScopedMachine scopedFaulty(faulty);
-        Sim::Presets::BuildMixedServer(faulty);
+        Sim::Presets::BuildMixedServer(faulty, server);
         faulty.InjectFault(fault.make(request));
         AxoDataSource source;
         ResultDictionary result;

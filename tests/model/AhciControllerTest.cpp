@@ -246,8 +246,8 @@ TEST_F(AhciControllerTest, ConsistencyCheckReportsTheFirstMismatch) {
         Sim::RaidConfigStore& store = *server.sata.raidConfig;
         if (c.change == Change::LoseRaidDisk) {
             // Both reads of the last RAID disk fail: it is left out.
-            machine.InjectFault(Sim::Faults::RaidStatusWord("raid.get.group3", 7, 4));
-            machine.InjectFault(Sim::Faults::RaidStatusWord("raid.get.group3", 7, 5));
+            machine.InjectFault(Sim::Faults::RaidStatusWord("raid.get.group3", 7, 8));
+            machine.InjectFault(Sim::Faults::RaidStatusWord("raid.get.group3", 7, 9));
         } else if (c.change == Change::MissingMember) {
             // The array says three members; two disks are in it.
             store.BreakWord(Sim::RaidGroups::ARRAY, 0, 0, Sim::RaidGroups::Array::NUM_DISKS, 3);

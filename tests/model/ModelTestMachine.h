@@ -9,13 +9,14 @@
 #include "model/NvmeController.h"
 #include "platform/Clock.h"
 #include "platform/ProcessState.h"
-#include "support/TestEnvironment.h"
 #include "sim/Faults.h"
 #include "sim/Presets.h"
 #include "sim/RaidConfigDriver.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +66,27 @@ template <typename Run> std::vector<SentRequest> RequestsSentBy(Sim::SimMachine&
         sent.push_back({request.kind, ++calls[request.kind]});
     }
     return sent;
+}
+
+// A way a driver fails one request, made for the request as RequestsSentBy names it.
+struct FaultKind {
+    const char* name;
+    std::function<Sim::Fault(const SentRequest&)> make;
+};
+
+// The ways of the fault sweeps: a Win32 error, a busy driver, a bad header, a
+// failing return code, a short reply and an overrun.
+inline const std::vector<FaultKind>& DriverFaultKinds() {
+    static const std::vector<FaultKind> kinds = {
+        {"win32",
+         [](const SentRequest& s) { return Sim::Faults::Win32Error(s.kind, ERROR_NOT_READY, s.call); }},
+        {"busy", [](const SentRequest& s) { return Sim::Faults::Busy(s.kind, s.call); }},
+        {"header", [](const SentRequest& s) { return Sim::Faults::HeaderLength(s.kind, 12, s.call); }},
+        {"return code", [](const SentRequest& s) { return Sim::Faults::ReturnCode(s.kind, 5, s.call); }},
+        {"short", [](const SentRequest& s) { return Sim::Faults::BytesReturned(s.kind, 8, s.call); }},
+        {"overrun", [](const SentRequest& s) { return Sim::Faults::Overrun(s.kind, 4, s.call); }},
+    };
+    return kinds;
 }
 
 } // namespace ModelTestSupport
@@ -117,14 +139,18 @@ protected:
         Platform::InstallClock(&TestSupport::Clock());
     }
 
-    static DeviceLocatorEntry* entryOfKind(DWORD kind, int nth = 0) { return ModelTestSupport::EntryOfKind(kind, nth); }
+    static DeviceLocatorEntry* entryOfKind(DWORD kind, int nth = 0) {
+        return ModelTestSupport::EntryOfKind(kind, nth);
+    }
     template <typename Kind>
-    static std::unique_ptr<Kind> populate(DeviceLocatorEntry* entry, CConsolidatedError& result, DWORD index = 0) {
+    static std::unique_ptr<Kind> populate(DeviceLocatorEntry* entry, CConsolidatedError& result,
+                                          DWORD index = 0) {
         return ModelTestSupport::Populate<Kind>(entry, result, index);
     }
 
     // Populates and expects success.
-    template <typename Kind> static std::unique_ptr<Kind> populated(DeviceLocatorEntry* entry, DWORD index = 0) {
+    template <typename Kind>
+    static std::unique_ptr<Kind> populated(DeviceLocatorEntry* entry, DWORD index = 0) {
         CConsolidatedError result;
         auto controller = populate<Kind>(entry, result, index);
         EXPECT_TRUE(CConsolidatedError::IsSuccessful(result))

@@ -7,6 +7,7 @@
 #include "model/Session.h"
 #include "model/VolumeTransaction.h"
 #include "platform/ByteOrder.h"
+#include "support/RequestLog.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +20,6 @@ namespace Words = Sim::RaidGroups;
 
 // Offsets in a framed GET_SET_RAID_PARAMS request and its reply.
 constexpr DWORD PARAMS = 28;
-constexpr DWORD INDEX1 = PARAMS + 8;
 constexpr DWORD DATA = PARAMS + 52;
 
 constexpr char PENDING_TEXT[] =
@@ -61,7 +61,7 @@ protected:
         controller_ = session_.GetControllers().front().get();
         device_ = DeviceLocator::Lock(entry_);
         ASSERT_NE(device_, nullptr);
-        logStart_ = machine_.Log().size();
+        log_.Restart();
     }
 
     Sim::RaidConfigStore& store() { return *built_.raidConfig; }
@@ -78,28 +78,10 @@ protected:
     }
 
     // The requests since the session was populated.
-    std::vector<Sim::LoggedRequest> sent() const {
-        std::vector<Sim::LoggedRequest> log = machine_.Log();
-        return {log.begin() + static_cast<std::ptrdiff_t>(logStart_), log.end()};
-    }
-    std::vector<std::string> kindsSent() const {
-        std::vector<std::string> kinds;
-        for (const auto& request : sent()) {
-            kinds.push_back(request.kind);
-        }
-        return kinds;
-    }
+    std::vector<Sim::LoggedRequest> sent() const { return log_.Sent(); }
+    std::vector<std::string> kindsSent() const { return log_.Kinds(); }
     // (ordinal, value) of each one-field write of the kind, in order.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> writesOf(const std::string& kind) const {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> writes;
-        for (const auto& request : sent()) {
-            if (request.kind == kind) {
-                writes.emplace_back(Platform::ReadLe32(&request.input[INDEX1]),
-                                    Platform::ReadLe32(&request.input[DATA]));
-            }
-        }
-        return writes;
-    }
+    TestSupport::RequestLog::Writes writesOf(const std::string& kind) const { return log_.WritesOf(kind); }
     // The fault on calls first to last (counted from the session's population on).
     void injectOnCalls(const std::string& kind, unsigned first, unsigned last,
                        const std::function<Sim::Fault(unsigned)>& fault) {
@@ -134,7 +116,7 @@ protected:
     DeviceLocatorEntry* entry_ = nullptr;
     Controller* controller_ = nullptr;
     HANDLE device_ = nullptr;
-    std::size_t logStart_ = 0;
+    TestSupport::RequestLog log_{machine_};
 };
 
 TEST_F(TransactionTest, DiskActionIsStagedOnEveryRaidDiskThenValidatedAndTriggered) {
@@ -216,7 +198,7 @@ TEST_F(TransactionTest, StagingThatTheRereadDoesNotConfirmStopsBeforeTheTrigger)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         machine_.ClearFaults();
-        logStart_ = machine_.Log().size();
+        log_.Restart();
         injectOnCalls(Kinds::DISK_READ, c.firstRead, c.lastRead, c.fault);
         Error result = runDisk(1, DiskActionCodeNormal);
         EXPECT_TRUE(Error::IsError(result));
@@ -230,6 +212,7 @@ TEST_F(TransactionTest, StagingThatTheRereadDoesNotConfirmStopsBeforeTheTrigger)
     // The shorter record of older drivers is taken when the full one is refused.
     machine_.ClearFaults();
     store().SetShortDiskRecord(true);
+    store().SetFailed(1, true); // the driver marks only a failed disk normal
     Error result = runDisk(1, DiskActionCodeNormal);
     EXPECT_TRUE(Error::IsSuccessful(result)) << result.DebugInformationText();
     EXPECT_EQ(store().Triggers(), std::vector<std::uint32_t>{2});
@@ -266,7 +249,7 @@ TEST_F(TransactionTest, BusyDiskStagingIsRetriedFiveTimes) {
         SCOPED_TRACE(c.busyWrites);
         machine_.ClearFaults();
         std::size_t sleepStart = TestSupport::Clock().SleepCount();
-        logStart_ = machine_.Log().size();
+        log_.Restart();
         // The last RAID disk of the list: its result is the staging's.
         busyOnCalls(Kinds::DISK_ACTION, 3, 2 + c.busyWrites);
         Error result = runDisk(1, DiskActionCodeClaim);
@@ -302,7 +285,7 @@ TEST_F(TransactionTest, PendingChangeIsNotTriggeredAndReportsBusy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.diskActions * 10 + c.volumeActions);
         store().StartForeignChange(c.diskActions, c.volumeActions, 50);
-        logStart_ = machine_.Log().size();
+        log_.Restart();
         Error result = runDisk(0, DiskActionCodeLocate);
         EXPECT_EQ(result.GetErrorType(), Error::ERROR_TYPE_CODE);
         EXPECT_EQ(result.GetErrorCode(), Error::GENERAL_ERROR_DRIVER_BUSY);
@@ -342,6 +325,7 @@ TEST_F(TransactionTest, ConfigurationStatusAfterTheTriggerBecomesTheError) {
 
 TEST_F(TransactionTest, ErrorNumThatCannotBeClearedStopsTheTrigger) {
     store().ControllerWords()[Words::Controller::ERROR_NUM] = 27;
+    store().SetFailed(0, true); // the driver marks only a failed disk normal
     injectOnCalls(Kinds::CLEAR_ERROR_NUM, 1, 1, [](unsigned call) {
         return Sim::Faults::RaidStatusWord(Kinds::CLEAR_ERROR_NUM, Sim::RaidStatus::INVALID_REQUEST, call);
     });
@@ -484,6 +468,8 @@ TEST_F(TransactionTest, BareTriggerNamesItsTriggerWhenItFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         VolumeTransaction transaction(controller_->GetHandle(), 0);
+        // The driver's answer is scripted: whatever change the trigger starts, it fails.
+        store().ScriptErrorNum(19);
         Error result = transaction.TriggerTransaction(device_, c.trigger);
         EXPECT_EQ(result.GetErrorCode(), 0xA0060013u);
         EXPECT_EQ(result.ErrorMessageText(),

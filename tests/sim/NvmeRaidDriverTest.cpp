@@ -22,11 +22,10 @@ namespace Wire = Sim::DictionaryWire;
 
 class NvmeRaidDriverTest : public testing::Test {
 protected:
-    // The server's NVMe and spanning controllers have two RAID disks each.
+    // The server's NVMe controller has four RAID disks, the spanning one two.
     NvmeRaidDriverTest() : scoped_(machine_), server_(Sim::Presets::BuildMixedServer(machine_)) {
-        for (const Sim::BuiltController* built : controllers()) {
-            EXPECT_EQ(built->raidConfig->DiskCount(), 2u);
-        }
+        EXPECT_EQ(server_.nvme.raidConfig->DiskCount(), 4u);
+        EXPECT_EQ(server_.spanning.raidConfig->DiskCount(), 2u);
     }
 
     ~NvmeRaidDriverTest() override {
@@ -144,7 +143,8 @@ TEST_F(NvmeRaidDriverTest, EachRaidDiskHasItsLinkCapabilities) {
     } cases[] = {{&server_.nvme, 0, true, 3, 4},
                  {&server_.nvme, 1, true, 3, 4},
                  {&server_.spanning, 1, true, 4, 2},
-                 {&server_.nvme, 2, false, 0, 0},
+                 {&server_.nvme, 3, true, 3, 4},
+                 {&server_.nvme, 4, false, 0, 0},
                  {&server_.spanning, 0x100, false, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.built->path + " disk " + std::to_string(c.disk));
@@ -162,7 +162,7 @@ TEST_F(NvmeRaidDriverTest, EachRaidDiskHasItsLinkCapabilities) {
         EXPECT_EQ(Platform::ReadLe16(request.GetOutBuffer() + 28), c.speed);
         EXPECT_EQ(Platform::ReadLe16(request.GetOutBuffer() + 30), c.width);
     }
-    EXPECT_EQ(machine_.CountOf(Sim::MiniportKinds::NVME_LINK), 5u);
+    EXPECT_EQ(machine_.CountOf(Sim::MiniportKinds::NVME_LINK), 6u);
     EXPECT_EQ(machine_.Violations(), std::vector<std::string>{});
 }
 

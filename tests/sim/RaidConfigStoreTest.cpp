@@ -335,11 +335,12 @@ TEST_F(RaidConfigStoreTest, FaultsSelectTheirRequestByKindAndCall) {
 // counters up for the reads the test chose, applies the staged change and
 // writes ErrorNum.
 TEST_F(RaidConfigStoreTest, DiskTriggerAppliesStagedActions) {
+    store().DiskWords(2)[G::Disk::USAGE] = Sim::RaidDiskUsage::AVAILABLE; // claimed
     EXPECT_EQ(write(3, 2, 209, 5).status, 0u); // spare
     EXPECT_EQ(write(3, 0, 199, 1).status, 0u); // checkbox
     EXPECT_EQ(write(1, 0, 72, 2).status, 0u);  // disk index
     EXPECT_EQ(read(3, 2).Word(22), 5u);
-    EXPECT_EQ(read(3, 2).Word(48), Sim::RaidDiskUsage::PASS_THROUGH);
+    EXPECT_EQ(read(3, 2).Word(48), Sim::RaidDiskUsage::AVAILABLE);
     EXPECT_TRUE(store().Triggers().empty());
 
     store().ControllerWords()[4] = 29;
@@ -350,7 +351,7 @@ TEST_F(RaidConfigStoreTest, DiskTriggerAppliesStagedActions) {
         // Nothing is applied while the change is pending.
         Reply staged = read(3, 2);
         EXPECT_EQ(staged.Word(22), 5u);
-        EXPECT_EQ(staged.Word(48), Sim::RaidDiskUsage::PASS_THROUGH);
+        EXPECT_EQ(staged.Word(48), Sim::RaidDiskUsage::AVAILABLE);
         Reply pending = read(1);
         EXPECT_EQ(pending.Word(48), 1u);
         EXPECT_EQ(pending.Word(47), 0u);
@@ -385,6 +386,7 @@ TEST_F(RaidConfigStoreTest, DiskActionsChangeTheDiskState) {
         {16, 44, 0},
         {1, 48, 1},
         {6, 48, 5},
+        {14, 48, 1},
         {2, 48, 2},
     };
     for (const Case& c : cases) {
@@ -399,11 +401,24 @@ TEST_F(RaidConfigStoreTest, DiskActionsChangeTheDiskState) {
     EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
 }
 
-TEST_F(RaidConfigStoreTest, ErasingTheMembersRemovesTheArrayAndItsVolume) {
+TEST_F(RaidConfigStoreTest, ErasingTheMembersRemovesTheArrayOnceItHasNoVolume) {
+    // The driver keeps the metadata of a volume's members.
+    write(3, 0, 209, 14);
+    write(3, 1, 209, 14);
+    write(1, 0, 74, 2);
+    EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
+    EXPECT_EQ(read(3, 0).Word(47), 0u);
+    EXPECT_EQ(read(3, 0).Word(22), 0u);
+    write(2, 0, 141, 1); // delete the volume
+    write(1, 0, 74, 1);
+    ASSERT_EQ(read(1).Word(1), 0u);
+    EXPECT_EQ(read(1).Word(44), 1u);
+
     write(3, 0, 209, 14);
     write(3, 1, 209, 14);
     write(1, 0, 74, 2);
     Reply config = read(1);
+    EXPECT_EQ(config.Word(4), 0u);
     EXPECT_EQ(config.Word(1), 0u);
     EXPECT_EQ(config.Word(44), 0u);
     EXPECT_EQ(read(3, 0).Word(47), 0xFFFFFFFFu);
@@ -451,7 +466,7 @@ TEST_F(RaidConfigStoreTest, ScriptedOutcomesAndTriggersNotPlayedYet) {
     EXPECT_EQ(read(3, 2).Word(22), 5u);
     EXPECT_EQ(read(3, 2).Word(48), Sim::RaidDiskUsage::PASS_THROUGH);
 
-    write(1, 0, 74, 4); // parse creation
+    write(1, 0, 74, Sim::RaidTrigger::PARSE_EXPAND);
     EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::NOT_IMPLEMENTED);
 
     store().SetPendingReads(1);
@@ -541,8 +556,8 @@ TEST_F(RaidConfigStoreTest, TriggerWhilePendingKeepsBothOutcomesApart) {
     EXPECT_EQ(read(2, 0).Word(G::Volume::STAGED_ACTION), Sim::RaidVolumeAction::NORMAL);
 }
 
-// Only the disk and volume actions triggers are carried out so far; the None
-// trigger starts no change.
+// Resetting, expanding and migrating are not carried out yet; the None trigger
+// starts no change.
 TEST_F(RaidConfigStoreTest, TriggerCodesOtherThanTheActions) {
     namespace C = G::Controller;
     store().SetPendingReads(3);
@@ -550,8 +565,8 @@ TEST_F(RaidConfigStoreTest, TriggerCodesOtherThanTheActions) {
     EXPECT_FALSE(store().ChangePending());
     EXPECT_EQ(read(1).Word(C::VOLUME_ACTIONS_PENDING), 0u);
     store().SetPendingReads(0);
-    for (std::uint32_t code : {Sim::RaidTrigger::RESET_CONFIGURATION, Sim::RaidTrigger::PARSE_CREATION,
-                               Sim::RaidTrigger::CREATE_VOLUME, Sim::RaidTrigger::MIGRATE_VOLUME, 11u}) {
+    for (std::uint32_t code : {Sim::RaidTrigger::RESET_CONFIGURATION, Sim::RaidTrigger::PARSE_EXPAND,
+                               Sim::RaidTrigger::EXPAND_ARRAY, Sim::RaidTrigger::MIGRATE_VOLUME, 11u}) {
         SCOPED_TRACE(code);
         write(1, 0, 74, code);
         EXPECT_EQ(read(1).Word(C::ERROR_NUM), Sim::RaidCfgStatus::NOT_IMPLEMENTED);
@@ -614,7 +629,7 @@ TEST(RaidConfigPresets, EveryControllerOfTheServerServesAConfiguration) {
     const struct {
         const Sim::BuiltController* built;
         std::size_t disks, arrays, volumes;
-    } expected[] = {{&server.sata, 4, 1, 1}, {&server.nvme, 2, 1, 1}, {&server.spanning, 2, 0, 0}};
+    } expected[] = {{&server.sata, 8, 1, 1}, {&server.nvme, 4, 1, 1}, {&server.spanning, 2, 0, 0}};
     for (const auto& controller : expected) {
         ASSERT_NE(controller.built->raidConfig, nullptr);
         EXPECT_EQ(controller.built->raidConfig->DiskCount(), controller.disks);
