@@ -27,12 +27,14 @@
 #include "DemoNames.h"
 #include "DemoOutput.h"
 #include "DemoControllerActions.h"
+#include "DemoDiskActions.h"
+#include "DemoVolumeActions.h"
 #include "DemoVolumeCreate.h"
 #include "FacadePrinter.h"
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
 #include "SessionPrinter.h"
-#include "DemoDiskActions.h"
+#include "DemoVolumeModify.h"
 
 #include "Middleware/StorageManagement.h"
 #include "Middleware/VyreException.h"
@@ -200,6 +202,8 @@ bool demonstrate(Sim::SimMachine& machine, const std::string& preset, bool withF
     DemoDiskActions();
     DemonstrateDataSourceActions(machine, withFault);
     DemonstrateVolumeCreate();
+    DemonstrateVolumeActions(machine);
+    DemonstrateVolumeModify();
     DemonstrateControllerActions();
     std::vector<std::string> violations = machine.Violations();
     if (!violations.empty()) {

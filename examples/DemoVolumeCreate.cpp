@@ -1,5 +1,7 @@
 #include "DemoVolumeCreate.h"
 
+#include "KraCallReport.h"
+
 #include "api/KraArrayQueries.h"
 #include "api/KraEndDeviceQueries.h"
 #include "api/KraLibrary.h"
@@ -17,43 +19,13 @@ namespace {
 
 constexpr char VOLUME_NAME[] = "DemoMirror";
 
-std::string narrow(const WCHAR* text) {
-    std::string result;
-    for (; text != nullptr && *text != 0; ++text) {
-        result.push_back(static_cast<char>(*text));
-    }
-    return result;
-}
-
-// Prints the record's outcome and releases its texts; true on success.
-bool report(_KRA_Error record, const char* call) {
-    bool ok = record.errorType == 0 && record.status == 0;
-    if (ok) {
-        std::printf("  %s: success\n", call);
-    } else {
-        std::printf("  %s: status %u, code 0x%08X\n", call, static_cast<unsigned>(record.status),
-                    record.errorCode);
-        std::printf("    message: %s\n", narrow(record.errorMessage).c_str());
-        std::printf("    debug:   %s\n", narrow(record.debugInformation).c_str());
-    }
-    CleanupKraError(&record);
-    return ok;
-}
-
-std::vector<DWORD> handleList(_KRA_Error (*function)(DWORD, DWORD*, DWORD*), DWORD session) {
-    std::vector<DWORD> handles(256);
-    DWORD count = static_cast<DWORD>(handles.size());
-    _KRA_Error record = function(session, handles.data(), &count);
-    bool ok = record.errorType == 0;
-    CleanupKraError(&record);
-    handles.resize(ok ? count : 0);
-    return handles;
-}
+using KraCallReport::HandleList;
+using KraCallReport::Report;
 
 // The first two healthy pass-through disks of one controller.
 std::vector<DWORD> twoFreeDisks() {
     std::vector<_KRA_EndDeviceInfo> free;
-    for (DWORD handle : handleList(KraGetEndDeviceHandles, 0)) {
+    for (DWORD handle : HandleList(KraGetEndDeviceHandles, 0)) {
         _KRA_EndDeviceInfo info{};
         _KRA_Error record = KraGetEndDeviceInfo(0, handle, &info);
         bool ok = record.errorType == 0;
@@ -76,23 +48,23 @@ std::vector<DWORD> twoFreeDisks() {
 
 void printCreated(DWORD volumeHandle) {
     DWORD session = 0;
-    if (!report(KraSessionOpen(&session), "KraSessionOpen")) {
+    if (!Report(KraSessionOpen(&session), "KraSessionOpen")) {
         return;
     }
     _KRA_VolumeInfo volume{};
-    if (report(KraGetVolumeInfo(session, volumeHandle, &volume), "KraGetVolumeInfo")) {
+    if (Report(KraGetVolumeInfo(session, volumeHandle, &volume), "KraGetVolumeInfo")) {
         std::printf("  volume %u \"%s\": level 0x%X, %llu MiB, strip 0x%X, %u disks, array %u\n",
                     static_cast<unsigned>(volume.volumeHandle), volume.volumeName, volume.kraRaidLevel,
                     static_cast<unsigned long long>(volume.totalSize >> 20), volume.stripSize,
                     volume.numDisks, static_cast<unsigned>(volume.arrayHandle));
         _KRA_ArrayInfo array{};
-        if (report(KraGetArrayInfo(session, volume.arrayHandle, &array), "KraGetArrayInfo")) {
+        if (Report(KraGetArrayInfo(session, volume.arrayHandle, &array), "KraGetArrayInfo")) {
             std::printf("  array %u: %u disks, %u volumes, %llu MiB, %llu MiB free\n",
                         static_cast<unsigned>(array.arrayHandle), array.numDisks, array.numVolumes,
                         static_cast<unsigned long long>(array.totalSize >> 20),
                         static_cast<unsigned long long>(array.freeSize >> 20));
         }
-        for (DWORD handle : handleList(KraGetEndDeviceHandles, session)) {
+        for (DWORD handle : HandleList(KraGetEndDeviceHandles, session)) {
             _KRA_EndDeviceInfo disk{};
             _KRA_Error record = KraGetEndDeviceInfo(session, handle, &disk);
             if (record.errorType == 0 && disk.arrayHandle == volume.arrayHandle && disk.arrayHandle != 0) {
@@ -102,14 +74,14 @@ void printCreated(DWORD volumeHandle) {
             CleanupKraError(&record);
         }
     }
-    report(KraSessionClose(session), "KraSessionClose");
+    Report(KraSessionClose(session), "KraSessionClose");
 }
 
 } // namespace
 
 bool DemonstrateVolumeCreate() {
     std::printf("\nVolume create through the C API\n");
-    report(KraInitialize(), "KraInitialize");
+    Report(KraInitialize(), "KraInitialize");
     std::vector<DWORD> free = twoFreeDisks();
     // The parameter record holds u32 handles.
     std::vector<std::uint32_t> disks(free.begin(), free.end());
@@ -126,13 +98,13 @@ bool DemonstrateVolumeCreate() {
     std::printf("  RAID 1 \"%s\" from disks %u and %u\n", VOLUME_NAME, static_cast<unsigned>(disks[0]),
                 static_cast<unsigned>(disks[1]));
     DWORD volumeHandle = 0;
-    bool created = report(KraVolumeCreateFromDisks(params, &volumeHandle), "KraVolumeCreateFromDisks");
+    bool created = Report(KraVolumeCreateFromDisks(params, &volumeHandle), "KraVolumeCreateFromDisks");
     if (created) {
         printCreated(volumeHandle);
     }
     std::printf("  the same create again:\n");
     DWORD refusedHandle = 0;
-    report(KraVolumeCreateFromDisks(params, &refusedHandle), "KraVolumeCreateFromDisks");
+    Report(KraVolumeCreateFromDisks(params, &refusedHandle), "KraVolumeCreateFromDisks");
     std::printf("  handle of the refused create: 0x%08X\n", static_cast<unsigned>(refusedHandle));
     return created;
 }

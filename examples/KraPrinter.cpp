@@ -271,6 +271,7 @@ void printLegacyAddressMap() {
 
 } // namespace
 
+
 bool PrintThroughCApi() {
     failed = false;
     DemoOutput::Line("C API:");

@@ -125,6 +125,15 @@ void addDrive(ControllerDictionaryFacts& facts, std::uint32_t index, const std::
     facts.endDevices.push_back(drive);
 }
 
+// An NVMe RAID controller whose driver takes arrays of up to 32 drives.
+SimController wideNvmeController(const char* objectName) {
+    SimController controller = dictionaryController(objectName, 0x5B12, 2050);
+    controller.driverVersion.disksPerArray = 32;
+    controller.driverVersion.totalDisks = 32;
+    controller.optionRomVersion = controller.driverVersion;
+    return controller;
+}
+
 } // namespace
 
 MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& options) {
@@ -303,8 +312,8 @@ LargeMachine BuildLargeMachine(SimMachine& machine, unsigned sataControllers, un
         addDrive(nvme, index, "QLN" + std::to_string(10000 + index), "Quarn NVMe QN2000", 3907029168);
     }
     built.nvme = builder.AddDictionaryController(
-        dictionaryController(("\\Device\\RaidPort" + std::to_string(sataControllers)).c_str(), 0x5B12, 2050),
-        nvme, nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
+        wideNvmeController(("\\Device\\RaidPort" + std::to_string(sataControllers)).c_str()), nvme,
+        nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
     for (unsigned array = 0; array < nvmeDisks / 8; ++array) {
         RaidArraySpec members;
         for (unsigned member = 0; member < 8; ++member) {
@@ -316,6 +325,54 @@ LargeMachine BuildLargeMachine(SimMachine& machine, unsigned sataControllers, un
         volume.raidLevel = array % 2 == 0 ? 0 : 5;
         volume.sizeMB = 500000;
         built.nvme.raidConfig->AddVolume(volume);
+    }
+    return built;
+}
+
+ModificationServer BuildModificationServer(SimMachine& machine, unsigned nvmeMembers, unsigned nvmeFree) {
+    MachineBuilder builder(machine);
+    ModificationServer built;
+    SimController sata = SataWorkstationController();
+    for (std::size_t port = 0; port < sata.ports.size(); ++port) {
+        char serial[24];
+        std::snprintf(serial, sizeof serial, "QS2400C%04u", static_cast<unsigned>(port + 1));
+        sata.ports[port].disk = disk(serial, "Quarn SSD QX400 480GB", 937703088);
+        sata.ports[port].disk->raidRecord = true;
+    }
+    built.sata = builder.AddSataRaidController(sata);
+    RaidArraySpec parityArray;
+    for (std::size_t port = 0; port < 3; ++port) {
+        parityArray.members.push_back(MachineBuilder::RaidOrdinalOfPort(built.sata, port));
+    }
+    RaidVolumeSpec parity;
+    parity.name = MODIFY_SATA_VOLUME;
+    parity.array = built.sata.raidConfig->AddArray(parityArray);
+    parity.raidLevel = 5;
+    parity.sizeMB = 800000;
+    parity.stripKB = 64;
+    parity.systemVolume = true;
+    built.sata.raidConfig->AddVolume(parity);
+
+    ControllerDictionaryFacts nvme;
+    nvme.controllerType = 2;
+    for (std::uint32_t index = 0; index < nvmeMembers + nvmeFree; ++index) {
+        addDrive(nvme, index, "QN1000P" + std::to_string(1000 + index), "Quarn NVMe QN1000", 1953525168);
+    }
+    built.nvme = builder.AddDictionaryController(wideNvmeController("\\Device\\RaidPort1"), nvme,
+                                                 nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
+    RaidArraySpec nvmeArray;
+    for (unsigned member = 0; member < nvmeMembers; ++member) {
+        nvmeArray.members.push_back(member);
+    }
+    RaidVolumeSpec nvmeParity;
+    nvmeParity.name = MODIFY_NVME_VOLUME;
+    nvmeParity.array = built.nvme.raidConfig->AddArray(nvmeArray);
+    nvmeParity.raidLevel = 5;
+    nvmeParity.sizeMB = 900000 * (nvmeMembers - 1);
+    nvmeParity.stripKB = 64;
+    built.nvme.raidConfig->AddVolume(nvmeParity);
+    for (unsigned number = 0; number < 6; ++number) {
+        builder.AddPhysicalDrive(number);
     }
     return built;
 }

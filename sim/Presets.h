@@ -82,6 +82,19 @@ struct LargeMachine {
 LargeMachine BuildLargeMachine(SimMachine& machine, unsigned sataControllers = LARGE_SATA_CONTROLLERS,
                                unsigned nvmeDisks = LARGE_NVME_DISKS);
 
+// A machine for volume changes: a SATA RAID controller whose six ports hold
+// 480 GB disks with RAID records, a RAID 5 system volume on the disks of ports
+// 0 to 2 and the others free; and an NVMe RAID controller (up to 32 disks per
+// array) with a RAID 5 volume over its first nvmeMembers drives and nvmeFree
+// free drives of the same size.
+inline constexpr char MODIFY_SATA_VOLUME[] = "SataParity";
+inline constexpr char MODIFY_NVME_VOLUME[] = "NvmeParity";
+struct ModificationServer {
+    BuiltController sata;
+    BuiltController nvme;
+};
+ModificationServer BuildModificationServer(SimMachine& machine, unsigned nvmeMembers = 4, unsigned nvmeFree = 2);
+
 // By name: "workstation", "server", "server-duplicate-names" (the server with
 // two volumes of one name), "empty" (no devices at all), "crowded" or "large".
 // False for an unknown name.

@@ -1,6 +1,7 @@
 #include "RaidConfigStore.h"
 
 #include "AtaIdentify.h"
+#include "VolumeActionRules.h"
 #include "VolumeCreation.h"
 
 #include <algorithm>
@@ -295,6 +296,9 @@ std::uint32_t RaidConfigStore::ReadRecord(std::uint32_t group, std::uint32_t ind
     if (group == REFRESH_PARTITIONS && controllerRules_.PartitionRefreshStatus() != RaidStatus::OK) {
         return controllerRules_.PartitionRefreshStatus();
     }
+    if (group == VOLUME) {
+        modification_.OnVolumeRead(*this, index1);
+    }
     if (!build(group, index1, index2, record)) {
         return RaidStatus::TABLE_ERROR;
     }
@@ -314,6 +318,8 @@ std::uint32_t RaidConfigStore::ReadRecord(std::uint32_t group, std::uint32_t ind
         }
     } else if (group == REFRESH_PARTITIONS) {
         ++partitionRefreshes_;
+    } else if (group == VOLUME) {
+        VolumeActionRules::VolumeRecordRead(*this, index1);
     }
     return RaidStatus::OK;
 }
@@ -403,7 +409,7 @@ std::uint32_t RaidConfigStore::WriteField(std::uint32_t group, std::uint32_t ind
         }
         VolumeEntry& volume = volumes_[index1];
         if (field == FIELD_DEVICE_NAME) {
-            if (data.size() != 16) {
+            if (data.size() != 16 || VolumeActionRules::CheckName(*this, index1, data) != RaidStatus::OK) {
                 return RaidStatus::INVALID_PARAMETER;
             }
             // One name: the volume record's and the device configuration's.
@@ -530,8 +536,14 @@ std::uint32_t RaidConfigStore::outcomeOf(const PendingChange& change) {
     case RaidTrigger::CREATE_VOLUME_FROM_DISK:
         outcome = VolumeCreation::Create(*this, change.trigger == RaidTrigger::CREATE_VOLUME_FROM_DISK);
         break;
+    case RaidTrigger::PARSE_EXPAND:
+    case RaidTrigger::EXPAND_ARRAY:
+    case RaidTrigger::PARSE_MIGRATION:
+    case RaidTrigger::MIGRATE_VOLUME:
+        outcome = modification_.Trigger(*this, change.trigger);
+        break;
     default:
-        // Resetting, expanding and migrating are not played yet.
+        // Resetting is not played.
         break;
     }
     return change.script ? *change.script : outcome;
@@ -564,6 +576,9 @@ std::uint32_t RaidConfigStore::applyDiskActions() {
             continue;
         }
         words[Disk::STAGED_ACTION] = 0;
+        if (VolumeActionRules::TakeDiskAction(*this, d, action)) {
+            continue;
+        }
         std::uint32_t& flags = words[Disk::STATE_FLAGS];
         std::uint32_t& usage = words[Disk::USAGE];
         switch (action) {
@@ -620,47 +635,9 @@ std::uint32_t RaidConfigStore::applyDiskActions() {
     return outcome;
 }
 
-std::uint32_t RaidConfigStore::applyVolumeActions() {
-    std::uint32_t outcome = RaidCfgStatus::NONE;
-    std::vector<unsigned> deleted;
-    for (unsigned v = 0; v < volumes_.size(); ++v) {
-        VolumeEntry& volume = volumes_[v];
-        std::uint32_t action = volume.words[Volume::STAGED_ACTION];
-        if (action == 0) {
-            continue;
-        }
-        volume.words[Volume::STAGED_ACTION] = 0;
-        switch (action) {
-        case RaidVolumeAction::DELETE_VOLUME:
-            deleted.push_back(v);
-            break;
-        case RaidVolumeAction::NORMAL:
-        case RaidVolumeAction::CANCEL_VERIFY:
-            volume.words[Volume::STATE] = 0;
-            break;
-        case RaidVolumeAction::INITIALIZE:
-            volume.words[Volume::INIT_STATE] = 1;
-            break;
-        case RaidVolumeAction::VERIFY:
-            volume.words[Volume::STATE] = 7;
-            break;
-        case RaidVolumeAction::CACHE_POLICY:
-            volume.deviceConfig[DeviceConfig::CACHE_MODE] = volume.actionParameter;
-            break;
-        case RaidVolumeAction::RWH_POLICY:
-            volume.deviceConfig[DeviceConfig::RWH_MODE] = volume.actionParameter;
-            break;
-        default:
-            outcome = RaidCfgStatus::NOT_IMPLEMENTED;
-            break;
-        }
-        volume.actionParameter = 0;
-    }
-    for (auto v = deleted.rbegin(); v != deleted.rend(); ++v) {
-        removeVolume(*v);
-    }
-    return outcome;
-}
+std::uint32_t RaidConfigStore::applyVolumeActions() { return VolumeActionRules::ApplyVolumeActions(*this); }
+
+void RaidConfigStore::FailMemberDisk(unsigned disk) { VolumeActionRules::FailMemberDisk(*this, disk); }
 
 void RaidConfigStore::removeVolume(unsigned volume) {
     volumes_.erase(volumes_.begin() + volume);

@@ -8,6 +8,7 @@
 #include "ControllerActionRules.h"
 #include "RaidConfigCodes.h"
 #include "SimController.h"
+#include "VolumeModification.h"
 
 #include <cstdint>
 #include <deque>
@@ -233,10 +234,18 @@ public:
                    std::uint32_t value);
     void ClearBrokenWords() { brokenWords_.clear(); }
 
+    // The driver's side of expanding and migrating volumes.
+    VolumeModification& Modification() { return modification_; }
+
     // What bound of the group's record the words break, or an empty text.
     static std::string BoundViolation(std::uint32_t group, const RecordWords& record);
 
+    // A member disk fails and its volumes degrade (VolumeActionRules.h).
+    void FailMemberDisk(unsigned disk);
+
 private:
+    friend class VolumeActionRules;
+    friend class VolumeModification;
     struct DiskEntry {
         RecordWords words;
         // The port of the controller model whose disk this is.
@@ -254,6 +263,7 @@ private:
         RecordWords deviceInfo;
         RecordWords deviceConfig;
         std::uint32_t actionParameter = 0;
+        std::uint32_t migrationTargetMB = 0; // the size a migration in progress ends with
     };
 
     // Builds a record without the broken words; false for an unknown ordinal.
@@ -303,6 +313,7 @@ private:
     unsigned partitionRefreshes_ = 0;
     ControllerActionRules controllerRules_;
     std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, unsigned>, std::uint32_t> brokenWords_;
+    VolumeModification modification_;
 };
 
 } // namespace Sim

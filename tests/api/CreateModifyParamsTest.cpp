@@ -291,6 +291,10 @@ TEST_F(CreateModifyParamsTest, SetUpFailuresEndItWithTheirTexts) {
     }
     // A checkbox write that fails on a member (the first write after the clears).
     machine_.ClearFaults();
+    unsigned raidDisks = 0;
+    for (const auto& disk : sata_->GetDisks()) {
+        raidDisks += disk->HasRaidRecord() ? 1 : 0;
+    }
     unsigned before = static_cast<unsigned>(machine_.LogOf("raid.set.field199").size());
     machine_.InjectFault(Sim::Faults::RaidStatusWord("raid.set.field199", 11,
                                                      before + static_cast<unsigned>(raidDiskCount()) + 1));

@@ -162,6 +162,11 @@ protected:
 };
 
 TEST_P(DiskActionFaultSweep, EveryRequestFailedOnceInEveryWay) {
+#if defined(_WIN32)
+    // Thousands of actions take too long under wine; the Windows build runs the
+    // single actions, the sweep runs in the Linux configurations.
+    GTEST_SKIP() << "the fault sweep runs in the Linux configurations";
+#endif
     const SweptAction& action = DiskActionFaultSweep::action();
     const unsigned shard = std::get<1>(GetParam());
     // Handles are handed out in discovery order from a fresh process state, so

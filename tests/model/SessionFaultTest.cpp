@@ -19,18 +19,19 @@ using Error = CConsolidatedError;
 
 using Sent = ModelTestSupport::SentRequest;
 
-struct FaultKind {
-    const char* name;
-    std::function<Sim::Fault(const Sent&)> make;
-};
+using FaultKind = ModelTestSupport::FaultKind;
 
+// The ways of the sweep: every driver fault but a bad return code and an overrun.
 const std::vector<FaultKind>& faultKinds() {
-    static const std::vector<FaultKind> kinds = {
-        {"win32", [](const Sent& s) { return Sim::Faults::Win32Error(s.kind, ERROR_NOT_READY, s.call); }},
-        {"busy", [](const Sent& s) { return Sim::Faults::Busy(s.kind, s.call); }},
-        {"header", [](const Sent& s) { return Sim::Faults::HeaderLength(s.kind, 12, s.call); }},
-        {"short", [](const Sent& s) { return Sim::Faults::BytesReturned(s.kind, 8, s.call); }},
-    };
+    static const std::vector<FaultKind> kinds = [] {
+        std::vector<FaultKind> chosen;
+        for (const FaultKind& kind : ModelTestSupport::DriverFaultKinds()) {
+            if (std::string(kind.name) != "return code" && std::string(kind.name) != "overrun") {
+                chosen.push_back(kind);
+            }
+        }
+        return chosen;
+    }();
     return kinds;
 }
 

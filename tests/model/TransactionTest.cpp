@@ -450,28 +450,31 @@ TEST_F(TransactionTest, VolumeStagingFailsAtOnceWhenBusyAndValidatesNames) {
     EXPECT_EQ(store().VolumeCount(), 2u);
 }
 
-// The triggers of the create, expand and migration flows, called directly: the
-// simulated driver does not carry them out yet, so each reports its name.
+// The triggers of the create, expand and migration flows, called directly, with
+// the driver scripted to fail whatever change they start: each failure names
+// its trigger.
 TEST_F(TransactionTest, BareTriggerNamesItsTriggerWhenItFails) {
+    constexpr DWORD NOT_IMPLEMENTED = 0xA0060013;
     const struct {
         RaidCfgTrigger trigger;
         const char* name;
-    } cases[] = {{RaidCfgTrigger::ParseCreation, "ParseCreation"},
-                 {RaidCfgTrigger::CreateVolume, "CreateVolume"},
-                 {RaidCfgTrigger::CreateVolumeFromDisk, "CreateVolumeFromDisk"},
-                 {RaidCfgTrigger::ParseExpand, "ParseExpand"},
-                 {RaidCfgTrigger::ExpandArray, "ExpandArray"},
-                 {RaidCfgTrigger::ParseMigration, "ParseMigration"},
-                 {RaidCfgTrigger::MigrateVolume, "MigrateVolume"},
-                 {RaidCfgTrigger::ResetConfiguration, "ResetConfiguration"},
-                 {static_cast<RaidCfgTrigger>(11), "Unknown"}};
+        DWORD code;
+    } cases[] = {{RaidCfgTrigger::ParseCreation, "ParseCreation", NOT_IMPLEMENTED},
+                 {RaidCfgTrigger::CreateVolume, "CreateVolume", NOT_IMPLEMENTED},
+                 {RaidCfgTrigger::CreateVolumeFromDisk, "CreateVolumeFromDisk", NOT_IMPLEMENTED},
+                 {RaidCfgTrigger::ParseExpand, "ParseExpand", NOT_IMPLEMENTED},
+                 {RaidCfgTrigger::ExpandArray, "ExpandArray", NOT_IMPLEMENTED},
+                 {RaidCfgTrigger::ParseMigration, "ParseMigration", NOT_IMPLEMENTED},
+                 {RaidCfgTrigger::MigrateVolume, "MigrateVolume", NOT_IMPLEMENTED},
+                 {RaidCfgTrigger::ResetConfiguration, "ResetConfiguration", NOT_IMPLEMENTED},
+                 {static_cast<RaidCfgTrigger>(11), "Unknown", NOT_IMPLEMENTED}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         VolumeTransaction transaction(controller_->GetHandle(), 0);
         // The driver's answer is scripted: whatever change the trigger starts, it fails.
         store().ScriptErrorNum(19);
         Error result = transaction.TriggerTransaction(device_, c.trigger);
-        EXPECT_EQ(result.GetErrorCode(), 0xA0060013u);
+        EXPECT_EQ(result.GetErrorCode(), c.code);
         EXPECT_EQ(result.ErrorMessageText(),
                   std::string("TriggerTransaction operation failed for Trigger: ") + c.name);
         EXPECT_EQ(store().Triggers().back(), static_cast<std::uint32_t>(c.trigger));

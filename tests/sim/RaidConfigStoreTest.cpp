@@ -401,7 +401,7 @@ TEST_F(RaidConfigStoreTest, DiskActionsChangeTheDiskState) {
     EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
 }
 
-TEST_F(RaidConfigStoreTest, ErasingTheMembersRemovesTheArrayOnceItHasNoVolume) {
+TEST_F(RaidConfigStoreTest, ErasingTheMembersOfAnArrayWithoutVolumeSucceeds) {
     // The driver keeps the metadata of a volume's members.
     write(3, 0, 209, 14);
     write(3, 1, 209, 14);
@@ -409,10 +409,12 @@ TEST_F(RaidConfigStoreTest, ErasingTheMembersRemovesTheArrayOnceItHasNoVolume) {
     EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
     EXPECT_EQ(read(3, 0).Word(47), 0u);
     EXPECT_EQ(read(3, 0).Word(22), 0u);
-    write(2, 0, 141, 1); // delete the volume
+    write(2, 0, 141, 1); // delete the volume: its array goes with its last volume
     write(1, 0, 74, 1);
     ASSERT_EQ(read(1).Word(1), 0u);
-    EXPECT_EQ(read(1).Word(44), 1u);
+    EXPECT_EQ(read(1).Word(44), 0u);
+    // The former members keep their metadata until it is erased.
+    EXPECT_EQ(read(3, 0).Word(48), Sim::RaidDiskUsage::ARRAY_MEMBER);
 
     write(3, 0, 209, 14);
     write(3, 1, 209, 14);
@@ -426,12 +428,13 @@ TEST_F(RaidConfigStoreTest, ErasingTheMembersRemovesTheArrayOnceItHasNoVolume) {
 }
 
 TEST_F(RaidConfigStoreTest, VolumeTriggerAppliesStagedActionsWithTheirParameter) {
-    EXPECT_EQ(write(13, 0, 853, 2).status, 0u);
-    EXPECT_EQ(store().ActionParameter(0), 2u);
+    // Write-back: the cache mode's low byte becomes 1.
+    EXPECT_EQ(write(13, 0, 853, 0x101).status, 0u);
+    EXPECT_EQ(store().ActionParameter(0), 0x101u);
     EXPECT_EQ(write(2, 0, 141, 9).status, 0u);
     EXPECT_EQ(read(13, 0).Word(32), 0u);
     write(1, 0, 74, 1);
-    EXPECT_EQ(read(13, 0).Word(32), 2u);
+    EXPECT_EQ(read(13, 0).Word(32), 1u);
     EXPECT_EQ(store().ActionParameter(0), 0u);
 
     write(2, 0, 141, 1); // delete
@@ -439,9 +442,8 @@ TEST_F(RaidConfigStoreTest, VolumeTriggerAppliesStagedActionsWithTheirParameter)
     Reply config = read(1);
     EXPECT_EQ(config.Word(4), 0u);
     EXPECT_EQ(config.Word(1), 0u);
-    Reply array = read(5, 0);
-    EXPECT_EQ(array.Word(3), 0u);
-    EXPECT_EQ(array.Word(4), array.Word(6));
+    // The array's only volume is gone and the array with it.
+    EXPECT_EQ(config.Word(44), 0u);
 }
 
 TEST_F(RaidConfigStoreTest, RenameWritesTheOneNameOfTheVolume) {
@@ -466,7 +468,7 @@ TEST_F(RaidConfigStoreTest, ScriptedOutcomesAndTriggersNotPlayedYet) {
     EXPECT_EQ(read(3, 2).Word(22), 5u);
     EXPECT_EQ(read(3, 2).Word(48), Sim::RaidDiskUsage::PASS_THROUGH);
 
-    write(1, 0, 74, Sim::RaidTrigger::PARSE_EXPAND);
+    write(1, 0, 74, Sim::RaidTrigger::RESET_CONFIGURATION);
     EXPECT_EQ(read(1).Word(4), Sim::RaidCfgStatus::NOT_IMPLEMENTED);
 
     store().SetPendingReads(1);
@@ -565,8 +567,7 @@ TEST_F(RaidConfigStoreTest, TriggerCodesOtherThanTheActions) {
     EXPECT_FALSE(store().ChangePending());
     EXPECT_EQ(read(1).Word(C::VOLUME_ACTIONS_PENDING), 0u);
     store().SetPendingReads(0);
-    for (std::uint32_t code : {Sim::RaidTrigger::RESET_CONFIGURATION, Sim::RaidTrigger::PARSE_EXPAND,
-                               Sim::RaidTrigger::EXPAND_ARRAY, Sim::RaidTrigger::MIGRATE_VOLUME, 11u}) {
+    for (std::uint32_t code : {Sim::RaidTrigger::RESET_CONFIGURATION, 11u}) {
         SCOPED_TRACE(code);
         write(1, 0, 74, code);
         EXPECT_EQ(read(1).Word(C::ERROR_NUM), Sim::RaidCfgStatus::NOT_IMPLEMENTED);

@@ -1,0 +1,201 @@
+#include "DemoVolumeActions.h"
+
+#include "KraCallReport.h"
+
+#include "api/KraEndDeviceQueries.h"
+#include "api/KraLibrary.h"
+#include "api/KraRaidInfo.h"
+#include "api/KraVolumeQueries.h"
+#include "api/actions/VolumeActions.h"
+#include "sim/ControllerDevice.h"
+#include "sim/RaidConfigDriver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char PREFERRED[] = "DemoMirror", NEW_NAME[] = "DemoRenamed";
+// Looks at a long change at most this often before going on.
+constexpr int MAX_LOOKS = 8;
+
+using KraCallReport::HandleList;
+using KraCallReport::Report;
+
+std::vector<_KRA_VolumeInfo> volumes() {
+    std::vector<_KRA_VolumeInfo> list;
+    for (DWORD handle : HandleList(KraGetVolumeHandles, 0)) {
+        _KRA_VolumeInfo info{};
+        _KRA_Error record = KraGetVolumeInfo(0, handle, &info);
+        if (record.errorType == 0) {
+            list.push_back(info);
+        }
+        CleanupKraError(&record);
+    }
+    return list;
+}
+
+std::vector<_KRA_EndDeviceInfo> disks() {
+    std::vector<_KRA_EndDeviceInfo> list;
+    for (DWORD handle : HandleList(KraGetEndDeviceHandles, 0)) {
+        _KRA_EndDeviceInfo info{};
+        _KRA_Error record = KraGetEndDeviceInfo(0, handle, &info);
+        if (record.errorType == 0) {
+            list.push_back(info);
+        }
+        CleanupKraError(&record);
+    }
+    return list;
+}
+
+std::string serialOf(const _KRA_EndDeviceInfo& disk) {
+    std::string serial(disk.serialNo, strnlen(disk.serialNo, sizeof disk.serialNo));
+    std::size_t last = serial.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : serial.substr(0, last + 1);
+}
+
+const char* stateName(std::uint32_t state) {
+    switch (state) {
+    case KraVolumeStateNormal:
+        return "normal";
+    case KraVolumeStateDegraded:
+        return "degraded";
+    case KraVolumeStateFailed:
+        return "failed";
+    case KraVolumeStateRebuilding:
+        return "rebuilding";
+    case KraVolumeStateVerifying:
+        return "verifying";
+    case KraVolumeStateVerifyingAndFix:
+        return "verifying and fixing";
+    default:
+        return "other";
+    }
+}
+
+// The volume with the handle as a new discovery finds it; prints it.
+std::optional<_KRA_VolumeInfo> showVolume(DWORD handle) {
+    for (const _KRA_VolumeInfo& info : volumes()) {
+        if (info.volumeHandle == handle) {
+            std::printf("    volume %u \"%s\": state %u (%s), progress %u/10000\n",
+                        static_cast<unsigned>(handle), info.volumeName, info.zulState,
+                        stateName(info.zulState), static_cast<unsigned>(info.migrProgress / 429496));
+            return info;
+        }
+    }
+    std::printf("    volume %u: not found\n", static_cast<unsigned>(handle));
+    return std::nullopt;
+}
+
+// Shows the volume until its long change has ended.
+void followVolume(DWORD handle) {
+    for (int look = 0; look < MAX_LOOKS; ++look) {
+        std::optional<_KRA_VolumeInfo> info = showVolume(handle);
+        if (!info || info->zulState == KraVolumeStateNormal) {
+            return;
+        }
+    }
+}
+
+// The simulated driver's member disk with the serial number fails; false when
+// no driver of the machine has it.
+bool failDisk(Sim::SimMachine& machine, const std::string& serial) {
+    std::set<std::string> paths;
+    for (const Sim::LoggedRequest& request : machine.Log()) {
+        if (request.kind.rfind("raid.", 0) == 0) {
+            paths.insert(request.path);
+        }
+    }
+    for (const std::string& path : paths) {
+        auto device = machine.DeviceAt<Sim::ControllerDevice>(path);
+        auto driver = device != nullptr ? device->Handler<Sim::RaidConfigDriver>() : nullptr;
+        if (driver == nullptr) {
+            continue;
+        }
+        Sim::RaidConfigStore& store = driver->Store();
+        for (unsigned disk = 0; disk < store.DiskCount(); ++disk) {
+            if (store.DiskSerialNumber(disk) == serial) {
+                store.FailMemberDisk(disk);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool DemonstrateVolumeActions(Sim::SimMachine& machine) {
+    std::printf("\nVolume actions through the C API\n");
+    std::optional<_KRA_VolumeInfo> chosen;
+    for (const _KRA_VolumeInfo& info : volumes()) {
+        bool fits = info.systemVolume == 0 && info.zulRaidLevel != Raid0;
+        if (fits && (!chosen || std::strcmp(info.volumeName, PREFERRED) == 0)) {
+            chosen = info;
+        }
+    }
+    if (!chosen) {
+        std::printf("  no redundant volume other than the system's\n");
+        return true;
+    }
+    DWORD volume = chosen->volumeHandle;
+    showVolume(volume);
+
+    bool ok = Report(KraVolumeRename(volume, NEW_NAME), "KraVolumeRename");
+    // A volume's handle is named after the volume: the renamed one has a new handle.
+    for (const _KRA_VolumeInfo& info : volumes()) {
+        if (std::strcmp(info.volumeName, NEW_NAME) == 0) {
+            volume = info.volumeHandle;
+        }
+    }
+    showVolume(volume);
+    ok = Report(KraVolumeVerify(volume, 1), "KraVolumeVerify with repair") && ok;
+    followVolume(volume);
+
+    std::vector<_KRA_EndDeviceInfo> all = disks();
+    std::optional<_KRA_EndDeviceInfo> member, spare;
+    for (const _KRA_EndDeviceInfo& disk : all) {
+        if (!member && disk.arrayHandle == chosen->arrayHandle) {
+            member = disk;
+        }
+        if (!spare && disk.controllerHandle == chosen->controllerHandle && disk.arrayHandle == 0 &&
+            disk.kraDiskUsage == KraDiskUsagePassThru && disk.kraDiskState == KraDiskStateNormal) {
+            spare = disk;
+        }
+    }
+    if (!member || !spare || !failDisk(machine, serialOf(*member))) {
+        std::printf("  no member to fail or no free disk to rebuild onto\n");
+        return false;
+    }
+    std::printf("  member disk %u \"%s\" fails\n", static_cast<unsigned>(member->endDeviceHandle),
+                serialOf(*member).c_str());
+    showVolume(volume);
+    std::printf("  rebuild onto the free disk %u \"%s\"\n", static_cast<unsigned>(spare->endDeviceHandle),
+                serialOf(*spare).c_str());
+    ok = Report(KraVolumeRebuild(volume, spare->endDeviceHandle), "KraVolumeRebuild") && ok;
+    followVolume(volume);
+
+    std::vector<DWORD> members;
+    for (const _KRA_EndDeviceInfo& disk : disks()) {
+        if (disk.arrayHandle == chosen->arrayHandle) {
+            members.push_back(disk.endDeviceHandle);
+        }
+    }
+    ok = Report(KraVolumeDelete(volume), "KraVolumeDelete") && ok;
+    showVolume(volume);
+    std::printf("  disks given back:\n");
+    for (const _KRA_EndDeviceInfo& disk : disks()) {
+        for (DWORD handle : members) {
+            if (disk.endDeviceHandle == handle) {
+                std::printf("    disk %u \"%s\": state %u, usage %u, array %u\n",
+                            static_cast<unsigned>(handle), serialOf(disk).c_str(), disk.kraDiskState,
+                            disk.kraDiskUsage, static_cast<unsigned>(disk.arrayHandle));
+            }
+        }
+    }
+    return ok;
+}
