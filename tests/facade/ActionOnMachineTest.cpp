@@ -4,12 +4,14 @@
 #include "ResultReading.h"
 
 #include "facade/AxoDataSource.h"
+#include "facade/KraFunctions.h"
 
 #include "sim/Presets.h"
 #include "sim/SimMachine.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -29,6 +31,44 @@ const char16_t* const actionsWithParameters[] = {
     u"ArraySetWriteCacheState", u"PhyLocate",         u"PhyRemove",             u"SetReadPatrolState",
     u"SetRohiState",
 };
+
+TEST(ActionOnMachine, TheLibraryProvidesEveryActionsFunction) {
+    const KraFunctions& kra = LibraryKraFunctions();
+    const bool bound[] = {
+        bool(kra.diskClearMetadata),    bool(kra.diskMarkAsSpare),        bool(kra.diskMarkAsJournaling),
+        bool(kra.diskUnmarkAsJournaling), bool(kra.diskUnmarkAsSpare),    bool(kra.diskMarkAsNormal),
+        bool(kra.diskUnlock),           bool(kra.diskAssignStoragePool),  bool(kra.diskResetSmartEvent),
+        bool(kra.volumeMarkAsNormal),   bool(kra.volumeRebuild),          bool(kra.volumeDelete),
+        bool(kra.volumeCreateFromDisks), bool(kra.volumeCreate),          bool(kra.raidLevelModify),
+        bool(kra.volumeRename),         bool(kra.addDisksToArray),        bool(kra.expandVolume),
+        bool(kra.canExpandVolume),      bool(kra.volumeSetCachePolicy),   bool(kra.volumeSetRwhPolicy),
+        bool(kra.volumeInitialize),     bool(kra.volumeVerify),           bool(kra.volumeCancelVerify),
+        bool(kra.arraySetWriteCacheState), bool(kra.phyLocate),           bool(kra.phyRemove),
+        bool(kra.setVolCacheSize),      bool(kra.rescan),                 bool(kra.passthroughCommand),
+        bool(kra.readStorageArea),      bool(kra.writeStorageArea),       bool(kra.readPatrolSetState),
+        bool(kra.rohiSetState),         bool(kra.refreshPartitionInfo),
+    };
+    for (std::size_t entry = 0; entry < std::size(bound); ++entry) {
+        EXPECT_TRUE(bound[entry]) << "entry " << entry;
+    }
+}
+
+// The four stubs answer not supported, which the facade discards.
+TEST(ActionOnMachine, TheStubsSucceedWithoutEffect) {
+    Sim::SimMachine machine;
+    Sim::ScopedMachine scoped(machine);
+    Sim::Presets::BuildMixedServer(machine);
+    AxoDataSource source;
+    machine.ClearLog();
+    for (const char16_t* name : {u"SetVolCacheSize", u"PassthroughCommand", u"ReadStorageArea", u"WriteStorageArea"}) {
+        SCOPED_TRACE(narrow(name));
+        ParameterDictionary parameters{{u"name", Object(std::u16string(name))}};
+        ResultDictionary result;
+        EXPECT_TRUE(source.Action(parameters, result));
+        EXPECT_TRUE(result.empty());
+    }
+    EXPECT_EQ(machine.Log().size(), 0u);
+}
 
 TEST(ActionOnMachine, AnActionWithoutItsParametersSendsNothing) {
     Sim::SimMachine machine;

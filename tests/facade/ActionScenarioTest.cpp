@@ -517,7 +517,7 @@ TEST_P(ActionFaultSweep, EachRequestOfTheStepFailed) {
     const std::size_t index = GetParam();
     const Step& step = scenario()[index];
     if (!runnable(index) || step.simulate) {
-        GTEST_SKIP() << "not an action the library provides";
+        GTEST_SKIP() << "a step of the simulator, or an action the library does not provide";
     }
     // The steps before: on the clean run each shown by an Update; on a replay
     // actions only, with the created volume found through the C API (the
