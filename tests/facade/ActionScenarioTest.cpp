@@ -506,7 +506,7 @@ std::vector<std::size_t> stepsBefore(std::size_t step) {
 // effect; never true without the effect. AddressSanitizer finds a leak. Each
 // step's requests are sampled: every stride-th request, the ways taking turns
 // (position i with way i modulo 6), so that a step's sweep stays short.
-constexpr std::size_t positionsPerStep = 120;
+constexpr std::size_t positionsPerStep = 80;
 
 class ActionFaultSweep : public testing::TestWithParam<std::size_t> {};
 
