@@ -23,6 +23,7 @@
 //
 //   axodata-demo [--help | <preset>]     (server by default)
 
+#include "DemoDataSourceActions.h"
 #include "DemoNames.h"
 #include "DemoOutput.h"
 #include "DemoControllerActions.h"
@@ -199,6 +200,7 @@ bool demonstrate(Sim::SimMachine& machine, const std::string& preset, bool withF
     }
     PrintThroughDataSource();
     DemoDiskActions();
+    DemonstrateDataSourceActions(machine, withFault);
     DemonstrateVolumeCreate();
     DemonstrateVolumeActions(machine);
     DemonstrateVolumeModify();

@@ -1,10 +1,13 @@
 #include "AxoDataSource.h"
 
+#include "DataSourceActions.h"
 #include "KraCallGuard.h"
 #include "KraFunctions.h"
 #include "PictureLoader.h"
 
 #include "api/ControllerList.h"
+#include "api/ZulAddress.h"
+#include "Middleware/Drive.h"
 
 namespace AxoData {
 
@@ -27,6 +30,10 @@ bool AxoDataSource::Update(std::map<std::int32_t, Object>& result) {
     return PictureLoader(LibraryKraFunctions()).Update(result);
 }
 
+bool AxoDataSource::Action(std::map<std::u16string, Object>& parameters, std::map<std::int32_t, Object>& result) {
+    return DataSourceActions(LibraryKraFunctions()).Action(parameters, result);
+}
+
 void AxoDataSource::Close() {
     DiscardKraCall(LibraryKraFunctions().finalize);
 }
@@ -43,6 +50,26 @@ void AxoDataSource::GetSupportedControllerDeviceIds(std::vector<std::uint32_t>& 
         }
         ids.push_back(entry.deviceId);
     }
+}
+
+std::uint8_t AxoDataSource::GetEndDeviceScsiHost(std::uint8_t host, std::uint8_t bus, std::uint8_t target,
+                                                 std::uint8_t lun) {
+    return _ZUL_ScsiAddress::getNewScsiAddressFromLegacy(host, bus, target, lun).host;
+}
+
+std::uint8_t AxoDataSource::GetEndDeviceScsiBus(std::uint8_t host, std::uint8_t bus, std::uint8_t target,
+                                                std::uint8_t lun) {
+    return _ZUL_ScsiAddress::getNewScsiAddressFromLegacy(host, bus, target, lun).GetBus();
+}
+
+std::uint8_t AxoDataSource::GetEndDeviceScsiTarget(std::uint8_t host, std::uint8_t bus, std::uint8_t target,
+                                                   std::uint8_t lun) {
+    return _ZUL_ScsiAddress::getNewScsiAddressFromLegacy(host, bus, target, lun).GetTarget();
+}
+
+std::uint8_t AxoDataSource::GetEndDeviceScsiLun(std::uint8_t host, std::uint8_t bus, std::uint8_t target,
+                                                std::uint8_t lun) {
+    return _ZUL_ScsiAddress::getNewScsiAddressFromLegacy(host, bus, target, lun).GetLun();
 }
 
 } // namespace AxoData

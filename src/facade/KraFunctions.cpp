@@ -10,32 +10,137 @@
 #include "api/KraSystemQueries.h"
 #include "api/KraVolumeQueries.h"
 
+#if __has_include("api/actions/ActionStubs.h")
+#include "api/actions/ActionStubs.h"
+#endif
+#if __has_include("api/actions/ArrayActions.h")
+#include "api/actions/ArrayActions.h"
+#endif
+#if __has_include("api/actions/ControllerActions.h")
+#include "api/actions/ControllerActions.h"
+#endif
+#if __has_include("api/actions/DiskActions.h")
+#include "api/actions/DiskActions.h"
+#endif
+#if __has_include("api/actions/PhyActions.h")
+#include "api/actions/PhyActions.h"
+#endif
+#if __has_include("api/actions/RescanAction.h")
+#include "api/actions/RescanAction.h"
+#endif
+#if __has_include("api/actions/VolumeActions.h")
+#include "api/actions/VolumeActions.h"
+#endif
+#if __has_include("api/actions/VolumeCreateActions.h")
+#include "api/actions/VolumeCreateActions.h"
+#endif
+#if __has_include("api/actions/VolumeModifyActions.h")
+#include "api/actions/VolumeModifyActions.h"
+#endif
+
 namespace AxoData {
 
-const KraFunctions& LibraryKraFunctions() {
-    static const KraFunctions functions{
-        .initialize = KraInitialize,
-        .finalize = KraFinalize,
-        .sessionOpen = KraSessionOpen,
-        .sessionClose = KraSessionClose,
-        .getSystemInfo = KraGetSystemInfo,
-        .getStorageFilterInfo = KraGetStorageFilterInfo,
-        .getControllerHandles = KraGetControllerHandles,
-        .getControllerInfo = KraGetControllerInfo,
-        .getArrayHandles = KraGetArrayHandles,
-        .getArrayInfo = KraGetArrayInfo,
-        .getEndDeviceHandles = KraGetEndDeviceHandles,
-        .getEndDeviceInfo = KraGetEndDeviceInfo,
-        .getPortHandles = KraGetPortHandles,
-        .getPortInfo = KraGetPortInfo,
-        .getPhyHandles = KraGetPhyHandles,
-        .getPhyInfo = KraGetPhyInfo,
-        .getRaidInfoHandles = KraGetRaidInfoHandles,
-        .getRaidInfo = KraGetRaidInfo,
-        .getRaidLevelInfo = KraGetRaidLevelInfo,
-        .getVolumeHandles = KraGetVolumeHandles,
-        .getVolumeInfo = KraGetVolumeInfo,
+namespace {
+
+// Each family of actions is bound once its C API functions are part of the
+// library; until then its entries stay empty and its actions fail as not
+// supported.
+void bindActions(KraFunctions& kra) {
+#if __has_include("api/actions/DiskActions.h")
+    kra.diskClearMetadata = KraDiskClearMetadata;
+    kra.diskMarkAsSpare = KraDiskMarkAsSpare;
+    kra.diskMarkAsJournaling = KraDiskMarkAsJournaling;
+    kra.diskUnmarkAsJournaling = KraDiskUnmarkAsJournaling;
+    kra.diskUnmarkAsSpare = KraDiskUnmarkAsSpare;
+    kra.diskMarkAsNormal = KraDiskMarkAsNormal;
+    kra.diskUnlock = KraDiskUnlock;
+    kra.diskAssignStoragePool = KraDiskAssignStoragePool;
+    kra.diskResetSmartEvent = KraDiskResetSmartEvent;
+#endif
+#if __has_include("api/actions/VolumeCreateActions.h")
+    kra.volumeCreateFromDisks = KraVolumeCreateFromDisks;
+    kra.volumeCreate = KraVolumeCreate;
+#endif
+#if __has_include("api/actions/VolumeModifyActions.h")
+    kra.raidLevelModify = KraRaidLevelModify;
+    kra.addDisksToArray = KraAddDisksToArray;
+    kra.expandVolume = KraExpandVolume;
+    kra.canExpandVolume = KraCanExpandVolume;
+#endif
+#if __has_include("api/actions/VolumeActions.h")
+    kra.volumeMarkAsNormal = KraVolumeMarkAsNormal;
+    kra.volumeRebuild = KraVolumeRebuild;
+    kra.volumeDelete = KraVolumeDelete;
+    kra.volumeRename = KraVolumeRename;
+    kra.volumeSetCachePolicy = KraVolumeSetCachePolicy;
+    kra.volumeSetRwhPolicy = KraVolumeSetRwhPolicy;
+    kra.volumeInitialize = KraVolumeInitialize;
+    kra.volumeVerify = KraVolumeVerify;
+    kra.volumeCancelVerify = KraVolumeCancelVerify;
+#endif
+#if __has_include("api/actions/ArrayActions.h")
+    kra.arraySetWriteCacheState = KraArraySetWriteCacheState;
+#endif
+#if __has_include("api/actions/PhyActions.h")
+    kra.phyLocate = KraPhyLocate;
+    kra.phyRemove = KraPhyRemove;
+#endif
+#if __has_include("api/actions/ControllerActions.h")
+    kra.readPatrolSetState = KraReadPatrolSetState;
+    kra.rohiSetState = KraROHISetState;
+    kra.refreshPartitionInfo = KraRefreshPartitionInfo;
+#endif
+#if __has_include("api/actions/RescanAction.h")
+    kra.rescan = KraRescan;
+#endif
+#if __has_include("api/actions/ActionStubs.h")
+    // The facade passes the stubs zeros: a zeroed cache-size record, no
+    // direction, no storage area.
+    kra.setVolCacheSize = [](DWORD) { return KraSetVolCacheSize(_ZUL_VolCacheSize{}); };
+    kra.passthroughCommand = [](DWORD handle, void* command, void* data, DWORD length, DWORD direction) {
+        return KraPassthroughCommand(handle, command, data, length, static_cast<_ZUL_DataDirection>(direction));
     };
+    kra.readStorageArea = [](DWORD handle, DWORD area, void* buffer, DWORD length) {
+        return KraReadStorageArea(handle, static_cast<_ZUL_StorageArea>(area), buffer, length);
+    };
+    kra.writeStorageArea = [](DWORD handle, DWORD area, void* buffer, DWORD length) {
+        return KraWriteStorageArea(handle, static_cast<_ZUL_StorageArea>(area), buffer, length);
+    };
+#endif
+    (void)kra;
+}
+
+KraFunctions libraryFunctions() {
+    KraFunctions functions;
+    functions.initialize = KraInitialize;
+    functions.finalize = KraFinalize;
+    functions.sessionOpen = KraSessionOpen;
+    functions.sessionClose = KraSessionClose;
+    functions.getSystemInfo = KraGetSystemInfo;
+    functions.getStorageFilterInfo = KraGetStorageFilterInfo;
+    functions.getControllerHandles = KraGetControllerHandles;
+    functions.getControllerInfo = KraGetControllerInfo;
+    functions.getArrayHandles = KraGetArrayHandles;
+    functions.getArrayInfo = KraGetArrayInfo;
+    functions.getEndDeviceHandles = KraGetEndDeviceHandles;
+    functions.getEndDeviceInfo = KraGetEndDeviceInfo;
+    functions.getPortHandles = KraGetPortHandles;
+    functions.getPortInfo = KraGetPortInfo;
+    functions.getPhyHandles = KraGetPhyHandles;
+    functions.getPhyInfo = KraGetPhyInfo;
+    functions.getRaidInfoHandles = KraGetRaidInfoHandles;
+    functions.getRaidInfo = KraGetRaidInfo;
+    functions.getRaidLevelInfo = KraGetRaidLevelInfo;
+    functions.getVolumeHandles = KraGetVolumeHandles;
+    functions.getVolumeInfo = KraGetVolumeInfo;
+    bindActions(functions);
+    return functions;
+}
+
+} // namespace
+
+const KraFunctions& LibraryKraFunctions() {
+    static const KraFunctions functions = libraryFunctions();
     return functions;
 }
 

@@ -1,5 +1,6 @@
 // What Load, Update and the actions hand to the application: a dictionary from
-// a signed 32-bit key to an object, and the list of errors kept under key 0.
+// a signed 32-bit key to an object, and the list of errors kept under key 0; and
+// the dictionary of an action's parameters.
 #pragma once
 
 #include "AxoError.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace AxoData {
@@ -15,6 +17,8 @@ namespace AxoData {
 using Object = std::any;
 using ResultDictionary = std::map<std::int32_t, Object>;
 using ErrorList = std::vector<std::shared_ptr<AxoError>>;
+// The parameters of an action, each boxed as exactly the type its key names.
+using ParameterDictionary = std::map<std::u16string, Object>;
 
 // The fixed keys; every other key is a handle, which is never 0.
 inline constexpr std::int32_t ErrorListKey = 0;

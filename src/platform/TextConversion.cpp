@@ -1,5 +1,6 @@
 #include "TextConversion.h"
 
+#include "Memory.h"
 #include "ThreadState.h"
 
 #include <cstring>
@@ -9,22 +10,33 @@ namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
-void appendUtf8(std::string& out, char32_t code) {
+// The UTF-8 bytes of one code point; returns their number.
+std::size_t encodeUtf8(char32_t code, char (&bytes)[4]) {
     if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        bytes[0] = static_cast<char>(code);
+        return 1;
     }
+    if (code < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (code >> 6));
+        bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (code >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    bytes[0] = static_cast<char>(0xF0 | (code >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (code & 0x3F));
+    return 4;
+}
+
+void appendUtf8(std::string& out, char32_t code) {
+    char bytes[4];
+    out.append(bytes, encodeUtf8(code, bytes));
 }
 
 void appendUtf16(WideString& out, char32_t code) {
@@ -37,23 +49,25 @@ void appendUtf16(WideString& out, char32_t code) {
     }
 }
 
+// The code point that starts at text[i]; i moves past it. An unpaired surrogate
+// is U+FFFD.
+template <typename Unit> char32_t nextCodePoint(const Unit* text, std::size_t length, std::size_t& i) {
+    char32_t unit = static_cast<char16_t>(text[i++]);
+    if (unit >= 0xD800 && unit < 0xDC00 && i < length) {
+        char32_t low = static_cast<char16_t>(text[i]);
+        if (low >= 0xDC00 && low < 0xE000) {
+            ++i;
+            return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return unit >= 0xD800 && unit < 0xE000 ? replacementCharacter : unit;
+}
+
 std::string wideToUtf8(const WCHAR* text, std::size_t length) {
     std::string out;
     out.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        char32_t unit = static_cast<char16_t>(text[i]);
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length) {
-            char32_t low = static_cast<char16_t>(text[i + 1]);
-            if (low >= 0xDC00 && low < 0xE000) {
-                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if (unit >= 0xD800 && unit < 0xE000) {
-            unit = replacementCharacter;
-        }
-        appendUtf8(out, unit);
+    for (std::size_t i = 0; i < length;) {
+        appendUtf8(out, nextCodePoint(text, length, i));
     }
     return out;
 }
@@ -121,6 +135,59 @@ WideString WidePrefix(const std::string& text, std::size_t maxUnits) {
     }
     return wide;
 }
+
+#if defined(_WIN32)
+
+// Fewer characters are tried until their text fits; a cut never splits a
+// surrogate pair.
+std::size_t WideToAnsiInto(const char16_t* text, std::size_t length, char* out, std::size_t outSize) {
+    if (out == nullptr || outSize == 0) {
+        return 0;
+    }
+    const std::size_t room = outSize - 1;
+    std::size_t characters = length < room ? length : room;
+    int written = 0;
+    while (characters > 0) {
+        if (characters < length && text[characters - 1] >= 0xD800 && text[characters - 1] < 0xDC00) {
+            --characters;
+            continue;
+        }
+        written = ::WideCharToMultiByte(CP_THREAD_ACP, 0, reinterpret_cast<const WCHAR*>(text),
+                                        static_cast<int>(characters), out,
+                                        static_cast<int>(room), nullptr, nullptr);
+        if (written > 0) {
+            break;
+        }
+        --characters;
+    }
+    const auto size = static_cast<std::size_t>(written > 0 ? written : 0);
+    std::memset(out + size, 0, outSize - size);
+    return size;
+}
+
+#else
+
+std::size_t WideToAnsiInto(const char16_t* text, std::size_t length, char* out, std::size_t outSize) {
+    if (out == nullptr || outSize == 0) {
+        return 0;
+    }
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < length;) {
+        char bytes[4];
+        const std::size_t count = encodeUtf8(nextCodePoint(text, length, i), bytes);
+        if (size + count > outSize - 1) {
+            SecureWipe(bytes, sizeof bytes);
+            break;
+        }
+        std::memcpy(out + size, bytes, count);
+        size += count;
+        SecureWipe(bytes, sizeof bytes);
+    }
+    std::memset(out + size, 0, outSize - size);
+    return size;
+}
+
+#endif
 
 std::size_t WideLength(const WCHAR* text) {
     std::size_t length = 0;

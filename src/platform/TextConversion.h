@@ -22,6 +22,13 @@ std::string WideToNarrow(const WideString& text);
 // splits a surrogate pair.
 WideString WidePrefix(const std::string& text, std::size_t maxUnits);
 
+// The first characters of a UTF-16 text as ANSI text (the thread's ANSI code
+// page; UTF-8 elsewhere), converted straight into out: as many whole characters
+// as fit in outSize - 1 bytes, then a terminating zero. No other buffer ever
+// holds the text, so a password converted here lives only where the caller
+// wipes it. Returns the number of bytes before the terminator.
+std::size_t WideToAnsiInto(const char16_t* text, std::size_t length, char* out, std::size_t outSize);
+
 // Length in UTF-16 units of a terminated UTF-16 text.
 std::size_t WideLength(const WCHAR* text);
 

@@ -1,5 +1,6 @@
 // Loading and updating the picture against a scripted C API: what each failure
 // leaves out, the exact lines it adds, and the walk that goes on around it.
+#include "ResultReading.h"
 #include "ScriptedKra.h"
 
 #include "facade/ManagedArrayInfo.h"
@@ -32,13 +33,9 @@ using ScriptedKraSupport::ScriptedKra;
 using testing::ElementsAre;
 using CE = CConsolidatedError;
 
-std::u16string u16(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
-bool endsWith(const std::u16string& text, const std::u16string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
+using FacadeTestSupport::endsWith;
+using FacadeTestSupport::errorsOf;
+using FacadeTestSupport::u16;
 
 std::vector<std::int32_t> keysOf(const ResultDictionary& result) {
     std::vector<std::int32_t> keys;
@@ -46,15 +43,6 @@ std::vector<std::int32_t> keysOf(const ResultDictionary& result) {
         keys.push_back(entry.first);
     }
     return keys;
-}
-
-const ErrorList& errorsOf(const ResultDictionary& result) {
-    static const ErrorList none;
-    auto entry = result.find(0);
-    if (entry == result.end()) {
-        return none;
-    }
-    return *std::any_cast<std::shared_ptr<ErrorList>>(entry->second);
 }
 
 template <typename Record> std::shared_ptr<Record> recordAt(const ResultDictionary& result, std::int32_t key) {

@@ -1,7 +1,8 @@
-// A scripted C API for the loader's tests: handle lists and records of each kind
-// as a test sets them, and for any call (by function name and handle) one of the
-// outcomes a real call can have: an error object thrown by value or by pointer,
-// another exception, or a failing record. Every call is logged.
+// A scripted C API for the loader's and the actions' tests: handle lists and
+// records of each kind as a test sets them, and for any call (by function name
+// and handle) one of the outcomes a real call can have: an error object thrown by
+// value or by pointer, another exception, or a failing record. Every call is
+// logged; an action with its arguments ("KraVolumeRebuild 3 4").
 #pragma once
 
 #include "facade/KraFunctions.h"
@@ -16,7 +17,9 @@
 #include "api/KraVolumeInfo.h"
 #include "errors/KraError.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -96,6 +99,7 @@ public:
         kra.getVolumeHandles = list("KraGetVolumeHandles", volumes);
         kra.getVolumeInfo =
             info<_KRA_VolumeInfo>("KraGetVolumeInfo", [](_KRA_VolumeInfo& r, std::uint32_t h) { r.volumeHandle = h; });
+        scriptActions();
         kra.getRaidLevelInfo = [this](DWORD session, DWORD handle, _KRA_RaidLevel level,
                                       _KRA_RaidLevelInfo* record) {
             checkSession(session);
@@ -134,7 +138,139 @@ public:
     std::vector<std::uint32_t> askedLevels;      // of every RAID-level call, in order
     std::vector<std::uint32_t> closedSessions;
 
+    // What the last unlock received. The password is kept for comparison only and
+    // never printed.
+    std::string unlockPassword;
+    bool unlockRecordZeroed = false; // every byte after the password's terminator
+    // What the last create from disks is given as the new volume's handle.
+    DWORD newVolumeHandle = 41;
+
 private:
+    static std::string number(std::uint64_t value) { return std::to_string(value); }
+
+    template <typename Handle> static std::string handles(const Handle* list, std::uint32_t count) {
+        if (list == nullptr) {
+            return "none";
+        }
+        std::string text;
+        for (std::uint32_t index = 0; index < count; ++index) {
+            if (index != 0) {
+                text += ',';
+            }
+            text += number(list[index]);
+        }
+        return "[" + text + "]";
+    }
+
+    static std::string text(const char* array, std::size_t size) {
+        return std::string(array, std::find(array, array + size, '\0'));
+    }
+
+    _KRA_Error act(const std::string& function, const std::string& arguments) {
+        calls.push_back(arguments.empty() ? function : function + " " + arguments);
+        auto scripted = scripts.find({function, AnyHandle});
+        if (scripted != scripts.end()) {
+            return play(scripted->second);
+        }
+        return _KRA_Error{};
+    }
+
+    template <typename... Words> std::function<_KRA_Error(Words...)> words(const std::string& function) {
+        return [this, function](Words... values) {
+            std::string arguments;
+            auto add = [&arguments](std::uint64_t value) {
+                if (!arguments.empty()) {
+                    arguments += ' ';
+                }
+                arguments += number(value);
+            };
+            (add(static_cast<std::uint64_t>(values)), ...);
+            (void)add; // the functions without arguments
+            return act(function, arguments);
+        };
+    }
+
+    void scriptActions() {
+        kra.diskClearMetadata = words<DWORD>("KraDiskClearMetadata");
+        kra.diskMarkAsSpare = words<DWORD, DWORD>("KraDiskMarkAsSpare");
+        kra.diskMarkAsJournaling = words<DWORD, DWORD>("KraDiskMarkAsJournaling");
+        kra.diskUnmarkAsJournaling = words<DWORD>("KraDiskUnmarkAsJournaling");
+        kra.diskUnmarkAsSpare = words<DWORD>("KraDiskUnmarkAsSpare");
+        kra.diskMarkAsNormal = words<DWORD>("KraDiskMarkAsNormal");
+        kra.diskUnlock = [this](DWORD disk, _ZUL_DiskUnlockInfo* info) {
+            unlockPassword = text(info->password, sizeof info->password);
+            unlockRecordZeroed = true;
+            for (std::size_t index = unlockPassword.size(); index < sizeof info->password; ++index) {
+                unlockRecordZeroed = unlockRecordZeroed && info->password[index] == 0;
+            }
+            return act("KraDiskUnlock", number(disk) + " user=" + number(info->IsUserLevelPassword));
+        };
+        kra.diskAssignStoragePool = words<DWORD, std::uint8_t>("KraDiskAssignStoragePool");
+        kra.diskResetSmartEvent = words<DWORD>("KraDiskResetSmartEvent");
+        kra.volumeMarkAsNormal = words<DWORD>("KraVolumeMarkAsNormal");
+        kra.volumeRebuild = words<DWORD, DWORD>("KraVolumeRebuild");
+        kra.volumeDelete = words<DWORD>("KraVolumeDelete");
+        kra.volumeCreateFromDisks = [this](_ZUL_CreateFromDisksParams params, DWORD* volume) {
+            *volume = newVolumeHandle;
+            return act("KraVolumeCreateFromDisks",
+                       handles(params.disks, params.diskCount) + " count=" + number(params.diskCount) +
+                           " source=" + number(params.source) + " name=" + text(params.volumeName, 17) +
+                           " strip=" + number(params.stripSize) + " level=" + number(params.raidLevel) +
+                           " size=" + number(params.volumeSizeBytes) + " rwh=" + number(params.raidWriteHole) +
+                           " jd=" + number(params.journalingDrive));
+        };
+        kra.volumeCreate = [this](_ZUL_CreateFromArrayParams params) {
+            return act("KraVolumeCreate", "array=" + number(params.array) + " name=" + text(params.volumeName, 17) +
+                                              " strip=" + number(params.stripSize) +
+                                              " level=" + number(params.raidLevel) +
+                                              " size=" + number(params.volumeSizeBytes) +
+                                              " rwh=" + number(params.raidWriteHole) +
+                                              " jd=" + number(params.journalingDrive));
+        };
+        kra.raidLevelModify = [this](DWORD volume, _ZUL_RaidLevelModifyParams* params) {
+            return act("KraRaidLevelModify", number(volume) + " strip=" + number(params->stripSize) + " level=" +
+                                                 number(params->raidLevel) + " size=" +
+                                                 number(params->volumeSizeBytes) + " disks=" +
+                                                 handles(params->disks, params->diskCount) +
+                                                 " count=" + number(params->diskCount));
+        };
+        kra.volumeRename = [this](DWORD volume, const char* name) {
+            return act("KraVolumeRename", number(volume) + " " + name);
+        };
+        kra.addDisksToArray = [this](DWORD array, DWORD* disks, DWORD count, _ZUL_StripSize strip) {
+            return act("KraAddDisksToArray",
+                       number(array) + " " + handles(disks, count) + " " + number(count) + " " + number(strip));
+        };
+        kra.expandVolume = words<DWORD, std::uint64_t>("KraExpandVolume");
+        kra.canExpandVolume = words<DWORD, std::uint64_t>("KraCanExpandVolume");
+        kra.volumeSetCachePolicy = words<DWORD, _ZUL_VolumeCachePolicy>("KraVolumeSetCachePolicy");
+        kra.volumeSetRwhPolicy = words<DWORD, DWORD, _ZUL_RwhPolicy>("KraVolumeSetRwhPolicy");
+        kra.volumeInitialize = words<DWORD>("KraVolumeInitialize");
+        kra.volumeVerify = words<DWORD, DWORD>("KraVolumeVerify");
+        kra.volumeCancelVerify = words<DWORD>("KraVolumeCancelVerify");
+        kra.arraySetWriteCacheState = words<DWORD, DWORD>("KraArraySetWriteCacheState");
+        kra.phyLocate = words<DWORD, DWORD>("KraPhyLocate");
+        kra.phyRemove = words<DWORD, DWORD>("KraPhyRemove");
+        kra.setVolCacheSize = words<DWORD>("KraSetVolCacheSize");
+        kra.rescan = words<>("KraRescan");
+        kra.passthroughCommand = [this](DWORD handle, void* in, void* out, DWORD length, DWORD direction) {
+            return act("KraPassthroughCommand", number(handle) + (in == nullptr ? " null" : " buffer") +
+                                                    (out == nullptr ? " null " : " buffer ") + number(length) +
+                                                    " " + number(direction));
+        };
+        kra.readStorageArea = [this](DWORD handle, DWORD area, void* buffer, DWORD length) {
+            return act("KraReadStorageArea", number(handle) + " " + number(area) +
+                                                 (buffer == nullptr ? " null " : " buffer ") + number(length));
+        };
+        kra.writeStorageArea = [this](DWORD handle, DWORD area, void* buffer, DWORD length) {
+            return act("KraWriteStorageArea", number(handle) + " " + number(area) +
+                                                  (buffer == nullptr ? " null " : " buffer ") + number(length));
+        };
+        kra.readPatrolSetState = words<DWORD, DWORD>("KraReadPatrolSetState");
+        kra.rohiSetState = words<DWORD, DWORD>("KraROHISetState");
+        kra.refreshPartitionInfo = words<>("KraRefreshPartitionInfo");
+    }
+
     _KRA_Error play(const Script& script) {
         CConsolidatedError error;
         switch (script.outcome) {

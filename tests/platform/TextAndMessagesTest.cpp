@@ -104,6 +104,45 @@ TEST(WideCharToMultiByte, TooSmallBufferFails) {
     EXPECT_EQ(Platform::GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 }
 
+TEST(WideToAnsiInto, CutsToTheRoomAndZeroesTheRest) {
+    struct Case {
+        std::u16string text;
+        std::size_t room;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {u"Mirror", 17, "Mirror"},
+        {u"ABCDEFGHIJKLMNOPQRST", 17, "ABCDEFGHIJKLMNOP"},
+        {u"ABCDEFGHIJKLMNOP", 17, "ABCDEFGHIJKLMNOP"},
+        {u"", 17, ""},
+        {u"xy", 1, ""},
+    };
+    for (const Case& c : cases) {
+        char out[32];
+        std::memset(out, 'Z', sizeof out);
+        ASSERT_LE(c.room, sizeof out);
+        EXPECT_EQ(Platform::WideToAnsiInto(c.text.data(), c.text.size(), out, c.room), c.expected.size());
+        EXPECT_EQ(std::string(out), c.expected);
+        for (std::size_t index = c.expected.size(); index < c.room; ++index) {
+            EXPECT_EQ(out[index], 0) << index;
+        }
+        EXPECT_EQ(out[c.room], 'Z') << "nothing past the room";
+    }
+}
+
+#if !defined(_WIN32)
+// Elsewhere ANSI text is UTF-8: a cut keeps whole characters.
+TEST(WideToAnsiInto, ACutNeverSplitsACharacter) {
+    const std::u16string text = u"abcdefghijklmn\u00e9\u00e9"; // 14 + two 2-byte characters
+    char out[17];
+    EXPECT_EQ(Platform::WideToAnsiInto(text.data(), text.size(), out, sizeof out), 16u);
+    EXPECT_EQ(std::string(out), "abcdefghijklmn\xC3\xA9");
+    const std::u16string clef = u"abcdefghijklmn\U0001D11E";
+    EXPECT_EQ(Platform::WideToAnsiInto(clef.data(), clef.size(), out, sizeof out), 14u);
+    EXPECT_EQ(std::string(out), "abcdefghijklmn");
+}
+#endif
+
 TEST(FormatMessage, KnownErrorHasALineOfText) {
     char* text = nullptr;
     DWORD length = Platform::FormatMessageA(
