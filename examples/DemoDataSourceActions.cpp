@@ -201,10 +201,8 @@ void settle(AxoDataSource& source, std::uint32_t volume) {
 }
 
 // The SATA controller's driver fails the disk, found in its configuration by the
-// serial number the picture shows; false when the simulated driver cannot fail
-// members.
+// serial number the picture shows; false when no driver holds the disk.
 bool failMember(Sim::SimMachine& machine, const Picture& picture, std::uint32_t disk) {
-#if __has_include("sim/VolumeActionRules.h")
     const auto record = picture.Disk(disk);
     if (record == nullptr) {
         return false;
@@ -225,11 +223,6 @@ bool failMember(Sim::SimMachine& machine, const Picture& picture, std::uint32_t 
             }
         }
     }
-#else
-    (void)machine;
-    (void)picture;
-    (void)disk;
-#endif
     return false;
 }
 

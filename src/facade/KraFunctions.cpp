@@ -10,43 +10,22 @@
 #include "api/KraSystemQueries.h"
 #include "api/KraVolumeQueries.h"
 
-#if __has_include("api/actions/ActionStubs.h")
 #include "api/actions/ActionStubs.h"
-#endif
-#if __has_include("api/actions/ArrayActions.h")
 #include "api/actions/ArrayActions.h"
-#endif
-#if __has_include("api/actions/ControllerActions.h")
 #include "api/actions/ControllerActions.h"
-#endif
-#if __has_include("api/actions/DiskActions.h")
 #include "api/actions/DiskActions.h"
-#endif
-#if __has_include("api/actions/PhyActions.h")
 #include "api/actions/PhyActions.h"
-#endif
-#if __has_include("api/actions/RescanAction.h")
 #include "api/actions/RescanAction.h"
-#endif
-#if __has_include("api/actions/VolumeActions.h")
 #include "api/actions/VolumeActions.h"
-#endif
-#if __has_include("api/actions/VolumeCreateActions.h")
 #include "api/actions/VolumeCreateActions.h"
-#endif
-#if __has_include("api/actions/VolumeModifyActions.h")
 #include "api/actions/VolumeModifyActions.h"
-#endif
 
 namespace AxoData {
 
 namespace {
 
-// Each family of actions is bound once its C API functions are part of the
-// library; until then its entries stay empty and its actions fail as not
-// supported.
+// The C API's actions, family by family.
 void bindActions(KraFunctions& kra) {
-#if __has_include("api/actions/DiskActions.h")
     kra.diskClearMetadata = KraDiskClearMetadata;
     kra.diskMarkAsSpare = KraDiskMarkAsSpare;
     kra.diskMarkAsJournaling = KraDiskMarkAsJournaling;
@@ -56,18 +35,12 @@ void bindActions(KraFunctions& kra) {
     kra.diskUnlock = KraDiskUnlock;
     kra.diskAssignStoragePool = KraDiskAssignStoragePool;
     kra.diskResetSmartEvent = KraDiskResetSmartEvent;
-#endif
-#if __has_include("api/actions/VolumeCreateActions.h")
     kra.volumeCreateFromDisks = KraVolumeCreateFromDisks;
     kra.volumeCreate = KraVolumeCreate;
-#endif
-#if __has_include("api/actions/VolumeModifyActions.h")
     kra.raidLevelModify = KraRaidLevelModify;
     kra.addDisksToArray = KraAddDisksToArray;
     kra.expandVolume = KraExpandVolume;
     kra.canExpandVolume = KraCanExpandVolume;
-#endif
-#if __has_include("api/actions/VolumeActions.h")
     kra.volumeMarkAsNormal = KraVolumeMarkAsNormal;
     kra.volumeRebuild = KraVolumeRebuild;
     kra.volumeDelete = KraVolumeDelete;
@@ -77,23 +50,13 @@ void bindActions(KraFunctions& kra) {
     kra.volumeInitialize = KraVolumeInitialize;
     kra.volumeVerify = KraVolumeVerify;
     kra.volumeCancelVerify = KraVolumeCancelVerify;
-#endif
-#if __has_include("api/actions/ArrayActions.h")
     kra.arraySetWriteCacheState = KraArraySetWriteCacheState;
-#endif
-#if __has_include("api/actions/PhyActions.h")
     kra.phyLocate = KraPhyLocate;
     kra.phyRemove = KraPhyRemove;
-#endif
-#if __has_include("api/actions/ControllerActions.h")
     kra.readPatrolSetState = KraReadPatrolSetState;
     kra.rohiSetState = KraROHISetState;
     kra.refreshPartitionInfo = KraRefreshPartitionInfo;
-#endif
-#if __has_include("api/actions/RescanAction.h")
     kra.rescan = KraRescan;
-#endif
-#if __has_include("api/actions/ActionStubs.h")
     // The facade passes the stubs zeros: a zeroed cache-size record, no
     // direction, no storage area.
     kra.setVolCacheSize = [](DWORD) { return KraSetVolCacheSize(_ZUL_VolCacheSize{}); };
@@ -106,8 +69,6 @@ void bindActions(KraFunctions& kra) {
     kra.writeStorageArea = [](DWORD handle, DWORD area, void* buffer, DWORD length) {
         return KraWriteStorageArea(handle, static_cast<_ZUL_StorageArea>(area), buffer, length);
     };
-#endif
-    (void)kra;
 }
 
 KraFunctions libraryFunctions() {

@@ -39,13 +39,6 @@ using FacadeTestSupport::narrow;
 using FacadeTestSupport::u16;
 using Sent = ModelTestSupport::SentRequest;
 
-// The simulated driver fails members with the volume actions' rules.
-#if __has_include("sim/VolumeActionRules.h")
-constexpr bool simulatorFailsMembers = true;
-#else
-constexpr bool simulatorFailsMembers = false;
-#endif
-
 constexpr char createdName[] = "ActMirror";
 constexpr char renamedName[] = "ActRenamed";
 
@@ -242,17 +235,15 @@ const std::vector<Step>& scenario() {
                           "cache policy not write-back");
          }},
         {"a member fails",
-         [](const KraFunctions& kra) { return static_cast<bool>(kra.volumeRebuild) && simulatorFailsMembers; },
+         [](const KraFunctions& kra) { return static_cast<bool>(kra.volumeRebuild); },
          nullptr,
          [](ScenarioState& state, AxoDataSource&) {
-#if __has_include("sim/VolumeActionRules.h")
              for (unsigned disk = 0; disk < state.sataStore->DiskCount(); ++disk) {
                  if (trimmed(state.sataStore->DiskSerialNumber(disk)) == state.freeSerials[1]) {
                      state.sataStore->FailMemberDisk(disk);
                      state.failedMember = state.free[1];
                  }
              }
-#endif
              ASSERT_NE(state.failedMember, 0u);
          },
          [](const ResultDictionary& picture, const ParameterDictionary&, ScenarioState& state) {
