@@ -43,9 +43,13 @@ void runDataSource(benchmark::State& state, bool load, unsigned sataControllers,
 using Sim::Presets::LARGE_NVME_DISKS;
 using Sim::Presets::LARGE_SATA_CONTROLLERS;
 
-void BM_Load(benchmark::State& state) { runDataSource(state, true, LARGE_SATA_CONTROLLERS, LARGE_NVME_DISKS); }
+void BM_Load(benchmark::State& state) {
+    runDataSource(state, true, LARGE_SATA_CONTROLLERS, LARGE_NVME_DISKS);
+}
 
-void BM_Update(benchmark::State& state) { runDataSource(state, false, LARGE_SATA_CONTROLLERS, LARGE_NVME_DISKS); }
+void BM_Update(benchmark::State& state) {
+    runDataSource(state, false, LARGE_SATA_CONTROLLERS, LARGE_NVME_DISKS);
+}
 
 void BM_LoadQuarter(benchmark::State& state) {
     runDataSource(state, true, LARGE_SATA_CONTROLLERS / 4, LARGE_NVME_DISKS / 4);

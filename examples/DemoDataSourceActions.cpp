@@ -98,19 +98,20 @@ public:
 
     void Print(std::uint32_t controller) const {
         for (const auto& volume : recordsOf<managed_VolumeInfo>(picture)) {
-            DemoOutput::Line("    volume %u \"%s\": %s, %s, cache policy %s, %u disks", volume->volumeHandle,
-                             DemoNames::Trimmed(volume->volumeName).c_str(),
-                             DemoNames::RaidLevel(static_cast<std::uint32_t>(volume->kraRaidLevel)).c_str(),
-                             DemoNames::VolumeState(static_cast<std::uint32_t>(volume->kraVolumeState)).c_str(),
-                             cachePolicyName(volume->cachePolicy), volume->numDisks);
+            DemoOutput::Line(
+                "    volume %u \"%s\": %s, %s, cache policy %s, %u disks", volume->volumeHandle,
+                DemoNames::Trimmed(volume->volumeName).c_str(),
+                DemoNames::RaidLevel(static_cast<std::uint32_t>(volume->kraRaidLevel)).c_str(),
+                DemoNames::VolumeState(static_cast<std::uint32_t>(volume->kraVolumeState)).c_str(),
+                cachePolicyName(volume->cachePolicy), volume->numDisks);
         }
         for (const auto& disk : Disks()) {
             if (disk->controllerHandle == controller) {
-                DemoOutput::Line("    disk %u \"%s\": %s, %s, array %u", disk->endDeviceHandle,
-                                 DemoNames::Trimmed(disk->serialNo).c_str(),
-                                 DemoNames::DiskState(static_cast<std::uint32_t>(disk->endDeviceState)).c_str(),
-                                 DemoNames::DiskUsage(static_cast<std::uint32_t>(disk->usage)).c_str(),
-                                 disk->arrayHandle);
+                DemoOutput::Line(
+                    "    disk %u \"%s\": %s, %s, array %u", disk->endDeviceHandle,
+                    DemoNames::Trimmed(disk->serialNo).c_str(),
+                    DemoNames::DiskState(static_cast<std::uint32_t>(disk->endDeviceState)).c_str(),
+                    DemoNames::DiskUsage(static_cast<std::uint32_t>(disk->usage)).c_str(), disk->arrayHandle);
             }
         }
         if (!loaded) {
@@ -130,7 +131,8 @@ void printLines(const char* label, const std::u16string& text) {
     while (start < text.size()) {
         std::size_t end = text.find(u'\n', start);
         end = end == std::u16string::npos ? text.size() : end;
-        DemoOutput::Line("      %-8s %s", start == 0 ? label : "", DemoNames::Trimmed(text.substr(start, end - start)).c_str());
+        DemoOutput::Line("      %-8s %s", start == 0 ? label : "",
+                         DemoNames::Trimmed(text.substr(start, end - start)).c_str());
         start = end + 1;
     }
 }
@@ -142,7 +144,8 @@ void printErrors(const ResultDictionary& result) {
     }
     for (const auto& error : *std::any_cast<std::shared_ptr<ErrorList>>(entry->second)) {
         DemoOutput::Line("    AxoError type %d, code 0x%08X%s", error->ErrorType,
-                         static_cast<unsigned>(error->ErrorCode), error->IsBusyError() ? " (driver busy)" : "");
+                         static_cast<unsigned>(error->ErrorCode),
+                         error->IsBusyError() ? " (driver busy)" : "");
         printLines("message", error->ErrorMessage);
         printLines("debug", error->DebugInformation);
     }
@@ -209,7 +212,8 @@ bool failMember(Sim::SimMachine& machine, const Picture& picture, std::uint32_t 
     }
     const std::string serial = DemoNames::Trimmed(record->serialNo);
     for (std::size_t node = 0; node < machine.NodeCount(); ++node) {
-        const std::string path = "\\\\?\\Global\\GlobalRoot" + Platform::WideToNarrow(machine.Node(node).physicalObjectName);
+        const std::string path =
+            "\\\\?\\Global\\GlobalRoot" + Platform::WideToNarrow(machine.Node(node).physicalObjectName);
         auto device = machine.DeviceAt<Sim::ControllerDevice>(path);
         auto driver = device == nullptr ? nullptr : device->Handler<Sim::RaidConfigDriver>();
         if (driver == nullptr) {
@@ -263,7 +267,8 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
         create[u"volumeName"] = Object(wide(createdName));
         create[u"stripSize"] = Object(static_cast<std::int32_t>(managed_StripSize::StripSize64kB));
         create[u"volumeSizeBytes"] = Object(std::uint64_t{0});
-        create[u"raidWriteHole"] = Object(static_cast<std::int32_t>(managed_RaidWriteHole::RaidWriteHoleModeOff));
+        create[u"raidWriteHole"] =
+            Object(static_cast<std::int32_t>(managed_RaidWriteHole::RaidWriteHoleModeOff));
         done = scenario.Step("Create a RAID 1 volume from two free disks", create, true,
                              [](const Picture& picture, const ParameterDictionary&) {
                                  return picture.Volume(createdName) != nullptr;
@@ -284,10 +289,11 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
         ParameterDictionary rename = action(u"VolumeRename");
         rename[u"volume"] = Object(volume);
         rename[u"newName"] = Object(wide(renamedName));
-        const bool renamed = scenario.Step(withFault ? "Rename it while the driver is busy" : "Rename it", rename,
-                                           !withFault, [withFault](const Picture& picture, const ParameterDictionary&) {
-                                               return (picture.Volume(renamedName) != nullptr) != withFault;
-                                           });
+        const bool renamed =
+            scenario.Step(withFault ? "Rename it while the driver is busy" : "Rename it", rename, !withFault,
+                          [withFault](const Picture& picture, const ParameterDictionary&) {
+                              return (picture.Volume(renamedName) != nullptr) != withFault;
+                          });
         done = renamed && done;
         machine.ClearFaults();
         // A volume's handle follows its name.
@@ -305,7 +311,8 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
 
         ParameterDictionary cache = action(u"VolumeSetCachePolicy");
         cache[u"volume"] = Object(volume);
-        cache[u"policy"] = Object(static_cast<std::int32_t>(managed_VolumeCachePolicy::VolumeCachePolicyWriteBack));
+        cache[u"policy"] =
+            Object(static_cast<std::int32_t>(managed_VolumeCachePolicy::VolumeCachePolicyWriteBack));
         done = scenario.Step("Set its cache policy to write-back", cache) && done;
 
         DemoOutput::Line("The simulated driver fails the volume's second member:");
@@ -318,7 +325,6 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
         rebuild[u"disk"] = Object(free[2]);
         done = scenario.Step("Rebuild it onto a free disk", rebuild) && done;
         settle(source, volume);
-
     }
 
     ParameterDictionary spare = action(u"DiskMarkAsSpare");
@@ -331,22 +337,24 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
            done;
     ParameterDictionary unmark = action(u"DiskUnmarkAsSpare");
     unmark[u"disk"] = Object(free[3]);
-    done = scenario.Step("Unmark it", unmark, true,
-                         [disk = free[3]](const Picture& picture, const ParameterDictionary&) {
-                             auto record = picture.Disk(disk);
-                             return record != nullptr && record->usage == managed_DiskUsage::DiskUsagePassThru;
-                         }) &&
-           done;
+    done =
+        scenario.Step("Unmark it", unmark, true,
+                      [disk = free[3]](const Picture& picture, const ParameterDictionary&) {
+                          auto record = picture.Disk(disk);
+                          return record != nullptr && record->usage == managed_DiskUsage::DiskUsagePassThru;
+                      }) &&
+        done;
 
     auto unlock = [&](const char* title, const std::string& password, std::int32_t status) {
         ParameterDictionary parameters = action(u"DiskUnlock");
         parameters[u"disk"] = Object(locked->endDeviceHandle);
         parameters[u"password"] = Object(wide(password));
         parameters[u"IsUserLevelPassword"] = Object(true);
-        return scenario.Step(title, parameters, true, [status](const Picture&, const ParameterDictionary& answer) {
-            auto entry = answer.find(u"status");
-            return entry != answer.end() && std::any_cast<std::int32_t>(entry->second) == status;
-        });
+        return scenario.Step(
+            title, parameters, true, [status](const Picture&, const ParameterDictionary& answer) {
+                auto entry = answer.find(u"status");
+                return entry != answer.end() && std::any_cast<std::int32_t>(entry->second) == status;
+            });
     };
     done = unlock("Unlock the locked disk with a wrong password", "not-the-password", 2) && done;
     done = unlock("Unlock it with the right password", Sim::Presets::LOCKED_DISK_USER_PASSWORD, 1) && done;
@@ -356,7 +364,8 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
         remove[u"volume"] = Object(volume);
         done = scenario.Step("Delete the volume", remove, true,
                              [](const Picture& picture, const ParameterDictionary&) {
-                                 return picture.Volume(createdName) == nullptr && picture.Volume(renamedName) == nullptr;
+                                 return picture.Volume(createdName) == nullptr &&
+                                        picture.Volume(renamedName) == nullptr;
                              }) &&
                done;
     }

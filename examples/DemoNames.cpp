@@ -183,7 +183,9 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(padding) - first + 1);
 }
 
-std::string Trimmed(const char* text) { return Trimmed(std::string(text == nullptr ? "" : text)); }
+std::string Trimmed(const char* text) {
+    return Trimmed(std::string(text == nullptr ? "" : text));
+}
 
 std::string Trimmed(const std::u16string& text) {
     return Trimmed(Platform::WideToNarrow(Platform::WideString(text.begin(), text.end())));

@@ -10,9 +10,13 @@ bool eachObject = true;
 
 } // namespace
 
-bool EachObject() { return eachObject; }
+bool EachObject() {
+    return eachObject;
+}
 
-void SetEachObject(bool each) { eachObject = each; }
+void SetEachObject(bool each) {
+    eachObject = each;
+}
 
 void Line(const char* format, ...) {
     std::va_list arguments;

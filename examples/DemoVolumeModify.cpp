@@ -49,7 +49,8 @@ bool printVolume(const char* when, DWORD volume) {
     }
     std::printf("  %-15s \"%s\" %s, %u disks, strip %u kB, %llu MB", when, info.volumeName,
                 DemoNames::RaidLevel(info.kraRaidLevel).c_str(), static_cast<unsigned>(info.numDisks),
-                static_cast<unsigned>(info.stripSize * 2), static_cast<unsigned long long>(info.totalSize >> 20));
+                static_cast<unsigned>(info.stripSize * 2),
+                static_cast<unsigned long long>(info.totalSize >> 20));
     if (info.migrating != 0) {
         // migrProgress counts hundredths of a percent in units of 429496.
         std::printf(", migrating %u%%", static_cast<unsigned>(info.migrProgress / 429496 / 100));
@@ -63,14 +64,16 @@ bool findChange(DWORD session, DWORD& volume, DWORD& disk) {
     std::vector<DWORD> disks = handles(KraGetEndDeviceHandles, session);
     for (DWORD candidate : handles(KraGetVolumeHandles, session)) {
         _KRA_VolumeInfo info{};
-        if (!succeeded(KraGetVolumeInfo(session, candidate, &info), "KraGetVolumeInfo") || info.kraRaidLevel != Raid0) {
+        if (!succeeded(KraGetVolumeInfo(session, candidate, &info), "KraGetVolumeInfo") ||
+            info.kraRaidLevel != Raid0) {
             continue;
         }
         for (DWORD free : disks) {
             _KRA_EndDeviceInfo device{};
             if (succeeded(KraGetEndDeviceInfo(session, free, &device), "KraGetEndDeviceInfo") &&
-                device.controllerHandle == info.controllerHandle && device.kraDiskUsage == KraDiskUsagePassThru &&
-                device.kraDiskState == KraDiskStateNormal && device.arrayHandle == 0) {
+                device.controllerHandle == info.controllerHandle &&
+                device.kraDiskUsage == KraDiskUsagePassThru && device.kraDiskState == KraDiskStateNormal &&
+                device.arrayHandle == 0) {
                 volume = candidate;
                 disk = free;
                 return true;
@@ -101,7 +104,8 @@ bool DemonstrateVolumeModify() {
     if (!printVolume("before", volume)) {
         return false;
     }
-    std::printf("  KraRaidLevelModify: to RAID 5 with 64 kB strips, adding disk %u\n", static_cast<unsigned>(disk));
+    std::printf("  KraRaidLevelModify: to RAID 5 with 64 kB strips, adding disk %u\n",
+                static_cast<unsigned>(disk));
     std::uint32_t added[] = {disk};
     _ZUL_RaidLevelModifyParams params{StripSize64kB, Raid5, 0, added, 1};
     if (!succeeded(KraRaidLevelModify(volume, &params), "KraRaidLevelModify") ||

@@ -22,9 +22,13 @@ namespace {
 
 using namespace AxoData;
 
-template <typename Enumeration> std::uint32_t code(Enumeration value) { return static_cast<std::uint32_t>(value); }
+template <typename Enumeration> std::uint32_t code(Enumeration value) {
+    return static_cast<std::uint32_t>(value);
+}
 
-std::string text(const std::u16string& value) { return DemoNames::Trimmed(value); }
+std::string text(const std::u16string& value) {
+    return DemoNames::Trimmed(value);
+}
 
 // Each line of a text, indented.
 void printLines(const char* label, const std::u16string& text) {
@@ -59,9 +63,9 @@ void printErrors(const ErrorList& errors) {
 void printRaidLevels(const managed_RaidInfo& raid) {
     for (const auto& [level, info] : raid.raidLevelInfo) {
         std::printf("        %-8s disks %u-%u  strip sizes %zu  migrations %zu%s%s\n",
-                    DemoNames::RaidLevel(code(level)).c_str(), info->minDisks, info->maxDisks, info->stripSizesSupported.size(),
-                    info->supportedMigrations.size(), info->isSupported ? "  supported" : "",
-                    info->isCreated ? "  in use" : "");
+                    DemoNames::RaidLevel(code(level)).c_str(), info->minDisks, info->maxDisks,
+                    info->stripSizesSupported.size(), info->supportedMigrations.size(),
+                    info->isSupported ? "  supported" : "", info->isCreated ? "  in use" : "");
     }
 }
 
@@ -69,39 +73,46 @@ void printEntry(std::int32_t key, const Object& object) {
     if (auto system = as<managed_SystemInfo>(object)) {
         std::printf("  [%d] system: library %s, interface %u.%u, %u sessions, NVMe %d, spanning %d\n", key,
                     text(system->libraryVersion).c_str(), system->interfaceVersionMajor,
-                    system->interfaceVersionMinor, system->maxSessions, system->isNvmeEnabled, system->isHoxEnabled);
+                    system->interfaceVersionMinor, system->maxSessions, system->isNvmeEnabled,
+                    system->isHoxEnabled);
     } else if (auto filter = as<managed_StorageFilterInfo>(object)) {
         std::printf("  [%d] storage filter: %s\n", key, filter->isPresent ? "present" : "none");
     } else if (auto errors = as<ErrorList>(object)) {
         printErrors(*errors);
     } else if (auto controller = as<managed_ControllerInfo>(object)) {
         std::printf("  [%d] controller \"%s\" type %s, driver %s, %u ports, RAID info %u\n", key,
-                    text(controller->controllerName).c_str(), DemoNames::ControllerType(code(controller->controllerType)).c_str(),
-                    text(controller->driverVer).c_str(), controller->totalNumberOfPorts, controller->raidInfoHandle);
+                    text(controller->controllerName).c_str(),
+                    DemoNames::ControllerType(code(controller->controllerType)).c_str(),
+                    text(controller->driverVer).c_str(), controller->totalNumberOfPorts,
+                    controller->raidInfoHandle);
     } else if (auto array = as<managed_ArrayInfo>(object)) {
         std::printf("  [%d] array \"%s\" of controller %u: state %s, %u disks, %u volumes, %s\n", key,
-                    text(array->name).c_str(), array->controllerHandle, DemoNames::ArrayState(code(array->state)).c_str(),
-                    array->numDisks, array->numVolumes, DemoNames::Bytes(array->totalSize).c_str());
+                    text(array->name).c_str(), array->controllerHandle,
+                    DemoNames::ArrayState(code(array->state)).c_str(), array->numDisks, array->numVolumes,
+                    DemoNames::Bytes(array->totalSize).c_str());
     } else if (auto disk = as<managed_EndDeviceInfo>(object)) {
-        std::printf("  [%d] end device \"%s\" \"%s\" of controller %u: state %s, usage %s, array %u, %s\n", key,
-                    text(disk->serialNo).c_str(), text(disk->model).c_str(), disk->controllerHandle,
-                    DemoNames::DiskState(code(disk->state)).c_str(), DemoNames::DiskUsage(code(disk->usage)).c_str(),
-                    disk->arrayHandle, DemoNames::Bytes(disk->totalSize).c_str());
+        std::printf("  [%d] end device \"%s\" \"%s\" of controller %u: state %s, usage %s, array %u, %s\n",
+                    key, text(disk->serialNo).c_str(), text(disk->model).c_str(), disk->controllerHandle,
+                    DemoNames::DiskState(code(disk->state)).c_str(),
+                    DemoNames::DiskUsage(code(disk->usage)).c_str(), disk->arrayHandle,
+                    DemoNames::Bytes(disk->totalSize).c_str());
     } else if (auto port = as<managed_PortInfo>(object)) {
         std::printf("  [%d] port: %u phys, local device %u (%s), connected to %u\n", key, port->numPhys,
                     port->localDeviceHandle, DemoNames::DeviceType(code(port->localDeviceType)).c_str(),
                     port->connectedToPort);
     } else if (auto phy = as<managed_PhyInfo>(object)) {
         std::printf("  [%d] phy %u of controller %u: protocol %s, port %u, device %u, speed %s\n", key,
-                    phy->phyNumber, phy->controllerHandle, DemoNames::PhyProtocol(code(phy->protocol)).c_str(),
-                    phy->associatedPort, phy->deviceHandle, DemoNames::PhySpeed(code(phy->negotiatedLinkSpeed)).c_str());
+                    phy->phyNumber, phy->controllerHandle,
+                    DemoNames::PhyProtocol(code(phy->protocol)).c_str(), phy->associatedPort,
+                    phy->deviceHandle, DemoNames::PhySpeed(code(phy->negotiatedLinkSpeed)).c_str());
     } else if (auto raid = as<managed_RaidInfo>(object)) {
         std::printf("  [%d] RAID info: %u disks per array, %u volumes per array, %zu levels\n", key,
                     raid->maxDisksPerArray, raid->maxVolumesPerArray, raid->raidLevelInfo.size());
         printRaidLevels(*raid);
     } else if (auto volume = as<managed_VolumeInfo>(object)) {
         std::printf("  [%d] volume \"%s\" of array %u: %s, state %s, %u disks, %s\n", key,
-                    text(volume->volumeName).c_str(), volume->arrayHandle, DemoNames::RaidLevel(code(volume->kraRaidLevel)).c_str(),
+                    text(volume->volumeName).c_str(), volume->arrayHandle,
+                    DemoNames::RaidLevel(code(volume->kraRaidLevel)).c_str(),
                     DemoNames::VolumeState(code(volume->kraVolumeState)).c_str(), volume->numDisks,
                     DemoNames::Bytes(volume->totalSize).c_str());
     } else {

@@ -78,16 +78,21 @@ void printControllers(DWORD session) {
     printCount(handles.size(), "controllers");
     for (std::uint32_t handle : handles) {
         _KRA_ControllerInfo info{};
-        if (!check(KraGetControllerInfo(session, handle, &info), "KraGetControllerInfo") || !DemoOutput::EachObject()) {
+        if (!check(KraGetControllerInfo(session, handle, &info), "KraGetControllerInfo") ||
+            !DemoOutput::EachObject()) {
             continue;
         }
-        std::printf("  controller %u  %s  (type %s, family %u)\n", handle, DemoNames::Trimmed(info.controllerName).c_str(),
+        std::printf("  controller %u  %s  (type %s, family %u)\n", handle,
+                    DemoNames::Trimmed(info.controllerName).c_str(),
                     DemoNames::ControllerType(info.controllerType).c_str(), info.controllerFamily);
-        std::printf("      PCI %04X:%04X subsystem %04X:%04X rev %02X subclass %02X\n", info.hardwareVer.vendorId,
-                    info.hardwareVer.deviceId, info.hardwareVer.subVendorId, info.hardwareVer.subSystemId,
-                    info.hardwareVer.hardwareRevisionId, info.hardwareVer.subClassCode);
+        std::printf("      PCI %04X:%04X subsystem %04X:%04X rev %02X subclass %02X\n",
+                    info.hardwareVer.vendorId, info.hardwareVer.deviceId, info.hardwareVer.subVendorId,
+                    info.hardwareVer.subSystemId, info.hardwareVer.hardwareRevisionId,
+                    info.hardwareVer.subClassCode);
         std::printf("      driver %s  option ROM %s  ports %u  disks %u  RAID info %u\n",
-                    DemoNames::Trimmed(info.driverVer).c_str(), DemoNames::Trimmed(info.prebootManagerVer).c_str(), info.totalNumberOfPorts, info.totalSupportedDisks, info.raidInfoHandle);
+                    DemoNames::Trimmed(info.driverVer).c_str(),
+                    DemoNames::Trimmed(info.prebootManagerVer).c_str(), info.totalNumberOfPorts,
+                    info.totalSupportedDisks, info.raidInfoHandle);
         std::printf("      read patrol %u/%u  ROHI %u/%u  spare %u  cache policy %u  clean boot %u\n",
                     info.readPatrolSupport, info.readPatrolEnabled, info.rohiSupport, info.rohiEnabled,
                     info.markAsSpareSupport, info.volumeSetCachePolicySupport, info.isCleanBoot);
@@ -103,9 +108,10 @@ void printRaidInfos(DWORD session) {
         if (!check(KraGetRaidInfo(session, handle, &info), "KraGetRaidInfo") || !DemoOutput::EachObject()) {
             continue;
         }
-        std::printf("  RAID info %u  enabled %u  disks per array %u  disks %u  volumes per array %u  volumes %u\n",
-                    handle, info.raidEnabled, info.maxDisksPerArray, info.maxRaidDisksSupported,
-                    info.maxVolumesPerArray, info.maxVolumesPerHba);
+        std::printf(
+            "  RAID info %u  enabled %u  disks per array %u  disks %u  volumes per array %u  volumes %u\n",
+            handle, info.raidEnabled, info.maxDisksPerArray, info.maxRaidDisksSupported,
+            info.maxVolumesPerArray, info.maxVolumesPerHba);
         for (std::uint32_t level : levels) {
             _KRA_RaidLevelInfo levelInfo{};
             if (!check(KraGetRaidLevelInfo(session, handle, static_cast<_KRA_RaidLevel>(level), &levelInfo),
@@ -113,10 +119,11 @@ void printRaidInfos(DWORD session) {
                 (levelInfo.isSupported == 0 && levelInfo.isCreated == 0)) {
                 continue;
             }
-            std::printf("      %-8s supported %u  in use %u  disks %u-%u  strip 0x%X of 0x%X  migrates to %s\n",
-                        DemoNames::RaidLevel(level).c_str(), levelInfo.isSupported, levelInfo.isCreated,
-                        levelInfo.minDisks, levelInfo.maxDisks, levelInfo.defaultStripSize,
-                        levelInfo.stripSizesSupported, DemoNames::RaidLevels(levelInfo.migrTargets).c_str());
+            std::printf(
+                "      %-8s supported %u  in use %u  disks %u-%u  strip 0x%X of 0x%X  migrates to %s\n",
+                DemoNames::RaidLevel(level).c_str(), levelInfo.isSupported, levelInfo.isCreated,
+                levelInfo.minDisks, levelInfo.maxDisks, levelInfo.defaultStripSize,
+                levelInfo.stripSizesSupported, DemoNames::RaidLevels(levelInfo.migrTargets).c_str());
         }
     }
 }
@@ -131,8 +138,9 @@ void printPorts(DWORD session) {
         }
         const _ZUL_ScsiAddress& address = info.portAddress.scsiAddress;
         std::printf("  port %u  %s %u  SCSI %u:%u:%u:%u  connected to %u\n", handle,
-                    info.localDeviceType == KraDeviceTypeController ? "controller" : "disk", info.localDeviceHandle,
-                    address.host, address.bus, address.target, address.lun, info.connectedToPort);
+                    info.localDeviceType == KraDeviceTypeController ? "controller" : "disk",
+                    info.localDeviceHandle, address.host, address.bus, address.target, address.lun,
+                    info.connectedToPort);
     }
 }
 
@@ -147,11 +155,13 @@ void printPhys(DWORD session) {
         std::printf("  phy %u  %s %u  %s  port %u  negotiated %s of %s", handle,
                     info.deviceType == KraDeviceTypeController ? "controller" : "disk", info.deviceHandle,
                     DemoNames::PhyProtocol(info.protocol).c_str(), info.associatedPort,
-                    DemoNames::PhySpeed(info.negotiatedLinkSpeed).c_str(), DemoNames::PhySpeed(info.maxHWLinkSpeed).c_str());
+                    DemoNames::PhySpeed(info.negotiatedLinkSpeed).c_str(),
+                    DemoNames::PhySpeed(info.maxHWLinkSpeed).c_str());
         if (info.linkWidth != 0) {
             std::printf("  x%u", info.linkWidth);
         }
-        std::printf("%s%s\n", info.isExternal != 0 ? "  external" : "", info.hotPlugCap != 0 ? "  hot-plug" : "");
+        std::printf("%s%s\n", info.isExternal != 0 ? "  external" : "",
+                    info.hotPlugCap != 0 ? "  hot-plug" : "");
     }
 }
 
@@ -160,12 +170,13 @@ void printSystemInfo() {
     if (!check(KraGetSystemInfo(&info), "KraGetSystemInfo")) {
         return;
     }
-    std::printf("  system: interface %u.%u, library %s, %u sessions; enterprise %u, e-mail off %u, read patrol %u, "
-                "write-back cache %u, write-hole closing %u, spanning %u, NVMe %u\n",
-                info.interfaceVersionMajor, info.interfaceVersionMinor, DemoNames::Trimmed(info.libraryVersion).c_str(),
-                info.maxSessions,
-                info.isEnterprise, info.isEmailDisabled, info.isReadPatrolEnabled, info.isVolumeWriteBackCacheEnabled,
-                info.isCloseRaidWriteHoleEnabled, info.isHoxEnabled, info.isNvmeEnabled);
+    std::printf(
+        "  system: interface %u.%u, library %s, %u sessions; enterprise %u, e-mail off %u, read patrol %u, "
+        "write-back cache %u, write-hole closing %u, spanning %u, NVMe %u\n",
+        info.interfaceVersionMajor, info.interfaceVersionMinor,
+        DemoNames::Trimmed(info.libraryVersion).c_str(), info.maxSessions, info.isEnterprise,
+        info.isEmailDisabled, info.isReadPatrolEnabled, info.isVolumeWriteBackCacheEnabled,
+        info.isCloseRaidWriteHoleEnabled, info.isHoxEnabled, info.isNvmeEnabled);
     _KRA_StorageFilterInfo filter{};
     if (check(KraGetStorageFilterInfo(&filter), "KraGetStorageFilterInfo")) {
         std::printf("  storage filter present: %u\n", filter.isPresent);
@@ -182,8 +193,8 @@ void printArrays(DWORD session) {
         }
         std::printf("  array %u: %s, state %s, %u disks, %u volumes, %llu of %llu MB free, write cache %s, "
                     "controller %u\n",
-                    info.arrayHandle, DemoNames::Trimmed(info.name).c_str(), DemoNames::ArrayState(info.state).c_str(),
-                    info.numDisks, info.numVolumes,
+                    info.arrayHandle, DemoNames::Trimmed(info.name).c_str(),
+                    DemoNames::ArrayState(info.state).c_str(), info.numDisks, info.numVolumes,
                     static_cast<unsigned long long>(info.freeSize >> 20),
                     static_cast<unsigned long long>(info.totalSize >> 20),
                     DemoNames::WriteCachePolicy(info.writeCachePolicy).c_str(), info.controllerHandle);
@@ -191,12 +202,13 @@ void printArrays(DWORD session) {
 }
 
 void printVolume(const _KRA_VolumeInfo& info) {
-    std::printf("  volume %u: \"%s\" %s, state %s, %llu MB, strip code 0x%X, %u disks, array %u, "
-                "system %u, bootable %u, initialised %u, controller %u\n",
-                info.volumeHandle, DemoNames::Trimmed(info.volumeName).c_str(),
-                DemoNames::RaidLevel(info.kraRaidLevel).c_str(), DemoNames::VolumeState(info.kraVolumeState).c_str(),
-                static_cast<unsigned long long>(info.totalSize >> 20), info.stripSize, info.numDisks, info.arrayHandle,
-                info.systemVolume, info.bootableVolume, info.initialized, info.controllerHandle);
+    std::printf(
+        "  volume %u: \"%s\" %s, state %s, %llu MB, strip code 0x%X, %u disks, array %u, "
+        "system %u, bootable %u, initialised %u, controller %u\n",
+        info.volumeHandle, DemoNames::Trimmed(info.volumeName).c_str(),
+        DemoNames::RaidLevel(info.kraRaidLevel).c_str(), DemoNames::VolumeState(info.kraVolumeState).c_str(),
+        static_cast<unsigned long long>(info.totalSize >> 20), info.stripSize, info.numDisks,
+        info.arrayHandle, info.systemVolume, info.bootableVolume, info.initialized, info.controllerHandle);
 }
 
 // A volume query that finds two volumes of one name renames the later one and
@@ -216,9 +228,10 @@ void printVolumes(DWORD session) {
             if (std::find(current.begin(), current.end(), handles[index]) == current.end()) {
                 CleanupKraError(&record);
                 listedAgain = true;
-                std::printf("  volume %u: its handle is gone; the query repaired a duplicate volume name and read "
-                            "the controllers again, so the volumes are listed again\n",
-                            static_cast<unsigned>(handles[index]));
+                std::printf(
+                    "  volume %u: its handle is gone; the query repaired a duplicate volume name and read "
+                    "the controllers again, so the volumes are listed again\n",
+                    static_cast<unsigned>(handles[index]));
                 handles = current;
                 index = static_cast<std::size_t>(-1);
                 continue;
@@ -253,7 +266,8 @@ void printEndDevices(DWORD session) {
                     DemoNames::Trimmed(info.model).c_str(), DemoNames::Trimmed(info.firmware).c_str(),
                     DemoNames::DiskType(info.diskType).c_str(), DemoNames::Bytes(info.totalSize).c_str(),
                     DemoNames::DiskState(info.state).c_str(), DemoNames::DiskUsage(info.usage).c_str(),
-                    info.arrayHandle, address.host, address.bus, address.target, address.lun, info.controllerHandle);
+                    info.arrayHandle, address.host, address.bus, address.target, address.lun,
+                    info.controllerHandle);
     }
 }
 
@@ -264,13 +278,12 @@ void printLegacyAddressMap() {
         return;
     }
     for (const auto& [legacy, current] : map) {
-        std::printf("  legacy SCSI %u:%u:%u:%u -> %u:%u:%u:%u\n", legacy.host, legacy.bus, legacy.target, legacy.lun,
-                    current.host, current.GetBus(), current.GetTarget(), current.GetLun());
+        std::printf("  legacy SCSI %u:%u:%u:%u -> %u:%u:%u:%u\n", legacy.host, legacy.bus, legacy.target,
+                    legacy.lun, current.host, current.GetBus(), current.GetTarget(), current.GetLun());
     }
 }
 
 } // namespace
-
 
 bool PrintThroughCApi() {
     failed = false;

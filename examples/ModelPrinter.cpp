@@ -45,7 +45,9 @@ std::string addressText(DWORD address) {
     return text;
 }
 
-unsigned arrayHandleOf(const RaidArray* array) { return array != nullptr ? static_cast<unsigned>(array->GetHandle()) : 0; }
+unsigned arrayHandleOf(const RaidArray* array) {
+    return array != nullptr ? static_cast<unsigned>(array->GetHandle()) : 0;
+}
 
 void printController(const Controller& controller) {
     if (!DemoOutput::EachObject()) {
@@ -53,7 +55,8 @@ void printController(const Controller& controller) {
     }
     std::printf("  controller %u  %s, index %u, driver %s, option ROM %s, preboot type %u\n",
                 static_cast<unsigned>(controller.GetHandle()), kindName(controller.GetKind()),
-                static_cast<unsigned>(controller.GetIndex()), versionText(controller.GetRaidDriverVersion()).c_str(),
+                static_cast<unsigned>(controller.GetIndex()),
+                versionText(controller.GetRaidDriverVersion()).c_str(),
                 versionText(controller.GetRaidOromVersion()).c_str(),
                 static_cast<unsigned>(controller.GetPrebootDriverType()));
     for (const auto& port : controller.GetPorts()) {
@@ -63,22 +66,25 @@ void printController(const Controller& controller) {
     for (const auto& disk : controller.GetDisks()) {
         std::string raid = "none";
         if (CIoctlRaidDiskGroup* record = disk->GetRaidDiskGroup()) {
-            raid = std::to_string(disk->GetOrdinal()) + " (usage " + std::to_string(record->GetDiskUsageCode()) + ")";
+            raid = std::to_string(disk->GetOrdinal()) + " (usage " +
+                   std::to_string(record->GetDiskUsageCode()) + ")";
         }
         std::printf("      disk %-4u  \"%s\"  address %s  RAID disk %s  array %u\n",
                     static_cast<unsigned>(disk->GetHandle()), DemoNames::Trimmed(disk->GetName()).c_str(),
                     addressText(disk->GetAddress()).c_str(), raid.c_str(), arrayHandleOf(disk->GetArray()));
     }
     for (const auto& array : controller.GetArrays()) {
-        std::printf("      array %-4u ordinal %u, %u member disks\n", static_cast<unsigned>(array->GetHandle()),
-                    static_cast<unsigned>(array->GetOrdinal()),
+        std::printf("      array %-4u ordinal %u, %u member disks\n",
+                    static_cast<unsigned>(array->GetHandle()), static_cast<unsigned>(array->GetOrdinal()),
                     static_cast<unsigned>(array->GetArrayGroup()->GetNumDisks()));
     }
     for (const auto& volume : controller.GetVolumes()) {
         std::printf("      volume %-4u \"%s\"  RAID level code %u, %u MB, on array %u\n",
-                    static_cast<unsigned>(volume->GetHandle()), DemoNames::Trimmed(volume->GetVolumeName()).c_str(),
+                    static_cast<unsigned>(volume->GetHandle()),
+                    DemoNames::Trimmed(volume->GetVolumeName()).c_str(),
                     static_cast<unsigned>(volume->GetVolumeGroup()->GetRaidLevel()),
-                    static_cast<unsigned>(volume->GetVolumeGroup()->GetSizeInMB()), arrayHandleOf(volume->GetArray()));
+                    static_cast<unsigned>(volume->GetVolumeGroup()->GetSizeInMB()),
+                    arrayHandleOf(volume->GetArray()));
     }
 }
 
@@ -97,7 +103,9 @@ std::unique_ptr<Controller> controllerFor(DWORD kind) {
 
 } // namespace
 
-void PrintController(const Controller& controller) { printController(controller); }
+void PrintController(const Controller& controller) {
+    printController(controller);
+}
 
 void PrintModelCounts(const std::vector<const Controller*>& controllers) {
     std::size_t disks = 0, arrays = 0, volumes = 0;
@@ -107,8 +115,8 @@ void PrintModelCounts(const std::vector<const Controller*>& controllers) {
         volumes += controller->GetVolumes().size();
     }
     if (!DemoOutput::EachObject()) {
-        DemoOutput::Line("  %zu controllers, %zu disks, %zu arrays, %zu volumes", controllers.size(), disks, arrays,
-                         volumes);
+        DemoOutput::Line("  %zu controllers, %zu disks, %zu arrays, %zu volumes", controllers.size(), disks,
+                         arrays, volumes);
     }
 }
 
@@ -134,8 +142,8 @@ void PrintModel() {
         }
         printController(*controller);
         if (CConsolidatedError::IsError(result)) {
-            std::printf("      population of controller %u failed: %s\n", static_cast<unsigned>(controller->GetHandle()),
-                        result.ErrorMessageText().c_str());
+            std::printf("      population of controller %u failed: %s\n",
+                        static_cast<unsigned>(controller->GetHandle()), result.ErrorMessageText().c_str());
         }
         made.push_back(std::move(controller));
     }

@@ -15,8 +15,8 @@ void PrintSession() {
         result = session.forEachController();
     }
     DemoOutput::Line("Session: %zu controllers, two SATA controllers %s, NVMe or spanning added %s",
-                session.GetControllers().size(), session.HasTwoSataControllers() ? "yes" : "no",
-                session.HasNvmeOrSpanning() ? "yes" : "no");
+                     session.GetControllers().size(), session.HasTwoSataControllers() ? "yes" : "no",
+                     session.HasNvmeOrSpanning() ? "yes" : "no");
     std::vector<const Controller*> controllers;
     for (const auto& controller : session.GetControllers()) {
         PrintController(*controller);

@@ -50,7 +50,8 @@ void WriteDeviceTree(Sim::SimMachine& machine, FuzzInputWriter& writer) {
         bool scsiAdapter = std::memcmp(&node.setupClass, &Platform::ScsiAdapterSetupClass, sizeof(GUID)) == 0;
         writer.Byte(static_cast<std::uint8_t>((node.present ? NodeFlag::Present : 0) |
                                               (scsiAdapter ? NodeFlag::ScsiAdapter : 0)));
-        writer.Text(node.hardwareIds.empty() ? std::string() : Platform::WideToNarrow(node.hardwareIds[0].c_str()));
+        writer.Text(node.hardwareIds.empty() ? std::string()
+                                             : Platform::WideToNarrow(node.hardwareIds[0].c_str()));
         writer.Text(Platform::WideToNarrow(node.physicalObjectName.c_str()));
         writer.Text(Platform::WideToNarrow(node.manufacturer.c_str()));
         writer.Text(Platform::WideToNarrow(node.service.c_str()));

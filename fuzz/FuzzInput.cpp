@@ -4,7 +4,9 @@
 
 namespace Fuzz {
 
-std::uint8_t FuzzInput::Byte() { return AtEnd() ? 0 : data_[position_++]; }
+std::uint8_t FuzzInput::Byte() {
+    return AtEnd() ? 0 : data_[position_++];
+}
 
 std::uint16_t FuzzInput::Le16() {
     std::uint16_t low = Byte();

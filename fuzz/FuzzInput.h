@@ -53,7 +53,9 @@ public:
     void Byte(std::uint8_t value) { bytes_.push_back(value); }
     void Le16(std::uint16_t value);
     void Le32(std::uint32_t value);
-    void Bytes(const std::uint8_t* bytes, std::size_t count) { bytes_.insert(bytes_.end(), bytes, bytes + count); }
+    void Bytes(const std::uint8_t* bytes, std::size_t count) {
+        bytes_.insert(bytes_.end(), bytes, bytes + count);
+    }
     void Text(const std::string& text);
     const std::vector<std::uint8_t>& Data() const { return bytes_; }
 

@@ -47,13 +47,14 @@ void record(Sim::SimMachine& machine, const std::string& path, Fuzz::FuzzInputWr
 
 bool save(const std::filesystem::path& file, const Fuzz::FuzzInputWriter& writer) {
     std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(writer.Data().data()), static_cast<std::streamsize>(writer.Data().size()));
+    out.write(reinterpret_cast<const char*>(writer.Data().data()),
+              static_cast<std::streamsize>(writer.Data().size()));
     return static_cast<bool>(out);
 }
 
 // One recorded run from a clean process state on the preset.
-bool recordSeed(const Fuzz::Scenario& scenario, const Preset& preset, std::size_t controller, std::uint8_t options,
-                const std::filesystem::path& file) {
+bool recordSeed(const Fuzz::Scenario& scenario, const Preset& preset, std::size_t controller,
+                std::uint8_t options, const std::filesystem::path& file) {
     Platform::ResetProcessState();
     Sim::VirtualClock clock;
     Platform::InstallClock(&clock);

@@ -75,7 +75,8 @@ void raidConfiguration(const Session& session) {
     char text[64];
     {
         CIoctlRaidCfgGroup group(device);
-        exercise(group, [](CIoctlRaidCfgGroup& g) { g.GetRaidConfigData(), g.GetNumDisks(), g.GetErrorNum(); });
+        exercise(group,
+                 [](CIoctlRaidCfgGroup& g) { g.GetRaidConfigData(), g.GetNumDisks(), g.GetErrorNum(); });
     }
     for (DWORD ordinal = 0; ordinal < 2; ++ordinal) {
         CIoctlRaidVolumeGroup volume(device, ordinal);
@@ -90,8 +91,8 @@ void raidConfiguration(const Session& session) {
     for (DWORD length : {CIoctlRaidDiskGroup::DATA_LENGTH, CIoctlRaidDiskGroup::SHORT_DATA_LENGTH}) {
         CIoctlRaidDiskGroup disk(device, 0, length);
         exercise(disk, [&](CIoctlRaidDiskGroup& g) {
-            g.GetSerialNumber(text, 21), g.GetModelNumber(text), g.GetFirmwareRevision(text), g.GetText16(text),
-                g.GetTotalBlocks(), g.IsVekConnected();
+            g.GetSerialNumber(text, 21), g.GetModelNumber(text), g.GetFirmwareRevision(text),
+                g.GetText16(text), g.GetTotalBlocks(), g.IsVekConnected();
         });
     }
     {
@@ -100,7 +101,8 @@ void raidConfiguration(const Session& session) {
         CIoctlRaidArrayGroup array(device, 0);
         exercise(array, [](CIoctlRaidArrayGroup& g) { g.GetRaidArrayData(), g.GetTotalMB(); });
         CIoctlRaidArrayDiskGroup member(device, 0, 0);
-        exercise(member, [&](CIoctlRaidArrayDiskGroup& g) { g.GetRaidArrayDiskData(), g.GetSerialNumber(text); });
+        exercise(member,
+                 [&](CIoctlRaidArrayDiskGroup& g) { g.GetRaidArrayDiskData(), g.GetSerialNumber(text); });
         CIoctlRaidDeviceRefreshPartitionInfoGroup refresh(device);
         send(refresh);
     }
@@ -233,7 +235,8 @@ void management(const Session& session) {
     }
     readDrives(storage);
     for (const auto& [identifier, controller] : storage.GetControllers().ByIdentifier()) {
-        ZUL::_zul_guid drive = storage.GetDriveMap().empty() ? identifier : storage.GetDriveMap().begin()->first;
+        ZUL::_zul_guid drive =
+            storage.GetDriveMap().empty() ? identifier : storage.GetDriveMap().begin()->first;
         try {
             storage.GetSingleDriveInfo(*controller, drive);
         } catch (const ZUL::VyreException&) {
@@ -347,9 +350,12 @@ void picture(const Session&) {
 
 const std::vector<Scenario>& Scenarios() {
     static const std::vector<Scenario> scenarios = {
-        {"raid_config", &raidConfiguration, false}, {"miniport", &miniport, false},
-        {"dictionary", &dictionaries, false},       {"management", &management, false},
-        {"discovery", &discovery, true},           {"picture", &picture, true},
+        {"raid_config", &raidConfiguration, false},
+        {"miniport", &miniport, false},
+        {"dictionary", &dictionaries, false},
+        {"management", &management, false},
+        {"discovery", &discovery, true},
+        {"picture", &picture, true},
     };
     return scenarios;
 }

@@ -8,7 +8,9 @@
 
 namespace Sim::AtaIdentify {
 
-std::uint16_t Word(const IdentifyData& data, unsigned word) { return Platform::ReadLe16(data.data() + 2 * word); }
+std::uint16_t Word(const IdentifyData& data, unsigned word) {
+    return Platform::ReadLe16(data.data() + 2 * word);
+}
 
 void SetWord(IdentifyData& data, unsigned word, std::uint16_t value) {
     Platform::WriteLe16(data.data() + 2 * word, value);
@@ -65,7 +67,8 @@ void SetSecurityState(IdentifyData& data, bool enabled, bool locked) {
     }
     SetWord(data, WORD_SECURITY, word);
     // The security feature set enabled (word 85 bit 1) follows the status word.
-    std::uint16_t commandsEnabled = static_cast<std::uint16_t>(Word(data, WORD_COMMANDS_ENABLED) & ~COMMAND_SECURITY);
+    std::uint16_t commandsEnabled =
+        static_cast<std::uint16_t>(Word(data, WORD_COMMANDS_ENABLED) & ~COMMAND_SECURITY);
     SetWord(data, WORD_COMMANDS_ENABLED, enabled ? commandsEnabled | COMMAND_SECURITY : commandsEnabled);
     // Data without an integrity word (some drives send none) keeps none.
     if (data[510] == 0xA5) {
@@ -88,14 +91,14 @@ IdentifyData Build(const IdentifySpec& wanted) {
     SetText(data, WORD_SERIAL, SERIAL_WORDS, wanted.serialNumber);
     SetText(data, WORD_FIRMWARE, FIRMWARE_WORDS, wanted.firmware);
     SetText(data, WORD_MODEL, MODEL_WORDS, wanted.model);
-    SetWord(data, 49, 0x0300); // LBA and DMA
-    SetWord(data, WORD_QUEUE_DEPTH, 31);         // queue depth 32
+    SetWord(data, 49, 0x0300);                     // LBA and DMA
+    SetWord(data, WORD_QUEUE_DEPTH, 31);           // queue depth 32
     SetWord(data, WORD_SATA_CAPABILITIES, 0x010E); // 1.5, 3 and 6 Gb/s, native command queuing
     std::uint64_t lba28 = std::min<std::uint64_t>(wanted.sectors, 0x0FFFFFFF);
     SetWord(data, 60, static_cast<std::uint16_t>(lba28));
     SetWord(data, 61, static_cast<std::uint16_t>(lba28 >> 16));
-    SetWord(data, 80, 0x01F0);          // ATA-4 to ATA-8
-    SetWord(data, 83, 0x4400);          // 48-bit addressing
+    SetWord(data, 80, 0x01F0); // ATA-4 to ATA-8
+    SetWord(data, 83, 0x4400); // 48-bit addressing
     SetWord(data, 86, 0x0400);
     for (unsigned index = 0; index < 4; ++index) {
         SetWord(data, 100 + index, static_cast<std::uint16_t>(wanted.sectors >> (16 * index)));

@@ -9,7 +9,9 @@ namespace {
 constexpr std::size_t BLOCK = 256;
 constexpr std::uint8_t ZEROS[BLOCK] = {};
 
-bool allZero(const std::uint8_t* bytes, std::size_t size) { return std::memcmp(bytes, ZEROS, size) == 0; }
+bool allZero(const std::uint8_t* bytes, std::size_t size) {
+    return std::memcmp(bytes, ZEROS, size) == 0;
+}
 
 } // namespace
 

@@ -4,7 +4,9 @@
 
 namespace Sim {
 
-void ControllerDevice::AddHandler(std::shared_ptr<DriverHandler> handler) { handlers_.push_back(std::move(handler)); }
+void ControllerDevice::AddHandler(std::shared_ptr<DriverHandler> handler) {
+    handlers_.push_back(std::move(handler));
+}
 
 DriverHandler* ControllerDevice::handlerFor(const IoRequest& request, std::string* kind) const {
     for (const auto& handler : handlers_) {
@@ -29,7 +31,8 @@ IoReply ControllerDevice::Control(const IoRequest& request) {
     if (handler == nullptr) {
         char code[32];
         std::snprintf(code, sizeof code, "0x%X", static_cast<unsigned>(request.ioControlCode));
-        return Violation(std::string("no driver interface serves control code ") + code, ERROR_INVALID_FUNCTION);
+        return Violation(std::string("no driver interface serves control code ") + code,
+                         ERROR_INVALID_FUNCTION);
     }
     std::lock_guard<std::recursive_mutex> guard(driverLock_);
     return handler->Handle(request);

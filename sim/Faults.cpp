@@ -26,7 +26,9 @@ Fault Win32Error(const std::string& kind, DWORD error, unsigned call) {
     return fault;
 }
 
-Fault Busy(const std::string& kind, unsigned call) { return Win32Error(kind, ERROR_BUSY, call); }
+Fault Busy(const std::string& kind, unsigned call) {
+    return Win32Error(kind, ERROR_BUSY, call);
+}
 
 Fault Patch32(const std::string& kind, DWORD offset, std::uint32_t value, unsigned call) {
     return altering(kind, call, [offset, value](std::uint8_t* output, DWORD size, IoReply&) {
@@ -53,10 +55,13 @@ Fault ReturnCode(const std::string& kind, std::uint32_t value, unsigned call) {
 }
 
 Fault BytesReturned(const std::string& kind, DWORD bytes, unsigned call) {
-    return altering(kind, call, [bytes](std::uint8_t*, DWORD, IoReply& reply) { reply.bytesReturned = bytes; });
+    return altering(kind, call,
+                    [bytes](std::uint8_t*, DWORD, IoReply& reply) { reply.bytesReturned = bytes; });
 }
 
-Fault NoBytes(const std::string& kind, unsigned call) { return BytesReturned(kind, 0, call); }
+Fault NoBytes(const std::string& kind, unsigned call) {
+    return BytesReturned(kind, 0, call);
+}
 
 Fault ShorterThanFrame(const std::string& kind, unsigned call) {
     constexpr DWORD headerSize = 28;
@@ -65,11 +70,14 @@ Fault ShorterThanFrame(const std::string& kind, unsigned call) {
     });
 }
 
-Fault ZeroHeaderLength(const std::string& kind, unsigned call) { return HeaderLength(kind, 0, call); }
+Fault ZeroHeaderLength(const std::string& kind, unsigned call) {
+    return HeaderLength(kind, 0, call);
+}
 
 Fault Overrun(const std::string& kind, DWORD extra, unsigned call) {
-    return altering(kind, call,
-                    [extra](std::uint8_t*, DWORD size, IoReply& reply) { reply.bytesReturned = size + extra; });
+    return altering(kind, call, [extra](std::uint8_t*, DWORD size, IoReply& reply) {
+        reply.bytesReturned = size + extra;
+    });
 }
 
 Fault ShortReply(const std::string& kind, DWORD missing, unsigned call) {

@@ -4,7 +4,8 @@
 
 namespace Sim {
 
-DeviceNode ManagementNode(const std::string& service, const std::string& objectName, const std::string& description) {
+DeviceNode ManagementNode(const std::string& service, const std::string& objectName,
+                          const std::string& description) {
     DeviceNode node;
     node.setupClass = Platform::ScsiAdapterSetupClass;
     node.manufacturer = Platform::NarrowToWide(QuarnManufacturer);

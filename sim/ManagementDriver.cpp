@@ -79,8 +79,8 @@ const RequestType requestTypes[] = {
 };
 
 bool isManagementFrame(const IoRequest& request) {
-    return request.ioControlCode == miniportControlCode && request.input != nullptr && request.inputSize >= 12 &&
-           std::memcmp(request.input + 4, signature, sizeof signature) == 0;
+    return request.ioControlCode == miniportControlCode && request.input != nullptr &&
+           request.inputSize >= 12 && std::memcmp(request.input + 4, signature, sizeof signature) == 0;
 }
 
 const RequestType* typeOf(const IoRequest& request) {
@@ -199,7 +199,8 @@ std::string infoScopeProblem(const IoRequest& request, const RequestType& type, 
     std::uint8_t scope = request.inputSize > frameSize ? frame[32] : 0;
     if (scope == 0) {
         if (auto at = FirstNonzeroByte(frame, frameSize, request.inputSize)) {
-            return std::string("unscoped ") + type.kind + " with a nonzero payload byte at " + std::to_string(*at);
+            return std::string("unscoped ") + type.kind + " with a nonzero payload byte at " +
+                   std::to_string(*at);
         }
         return {};
     }
@@ -341,7 +342,8 @@ IoReply ManagementDriver::Handle(const IoRequest& request) {
     if (type->kind == ManagementKind::DriveInfo) {
         return answerDriveInfo(request);
     }
-    if (type->kind == ManagementKind::ArrayInfo || type->kind == ManagementKind::VolumeInfo || type->code == 0x4401C) {
+    if (type->kind == ManagementKind::ArrayInfo || type->kind == ManagementKind::VolumeInfo ||
+        type->code == 0x4401C) {
         return answerObjectInfo(request, type->kind);
     }
     if ((type->code & 0x48000) == 0x48000) {
@@ -474,7 +476,8 @@ std::string listProblem(const IoRequest& request, DWORD countOffset, DWORD listO
     DWORD room = (request.inputSize - fixedSize) / guidSize;
     DWORD count = Platform::ReadLe16(request.input + countOffset);
     if (count != room) {
-        return "drive count " + std::to_string(count) + " does not match the size (" + std::to_string(room) + ")";
+        return "drive count " + std::to_string(count) + " does not match the size (" + std::to_string(room) +
+               ")";
     }
     for (DWORD i = 0; i < count; ++i) {
         if (isNull(request.input + listOffset + guidSize * i)) {
@@ -664,8 +667,8 @@ IoReply ManagementDriver::answerObjectInfo(const IoRequest& request, const std::
         if (isNull(request.input + 32)) {
             return Violation("migration capabilities request with a null volume identifier");
         }
-        return finish(request,
-                      knows(guidAt(request.input + 32)) ? ManagementStatus::Ok : ManagementStatus::NoSuchObject);
+        return finish(request, knows(guidAt(request.input + 32)) ? ManagementStatus::Ok
+                                                                 : ManagementStatus::NoSuchObject);
     }
     std::string problem = infoScopeProblem(request, type, arrays ? 1u << 2 : 1u << 3);
     if (!problem.empty()) {
@@ -695,7 +698,8 @@ IoReply ManagementDriver::answerChange(const IoRequest& request, const std::stri
     return finish(request, ManagementStatus::Ok);
 }
 
-Fault ManagementCountFault(const std::string& kind, unsigned call, std::uint16_t count, std::uint32_t returnCode) {
+Fault ManagementCountFault(const std::string& kind, unsigned call, std::uint16_t count,
+                           std::uint32_t returnCode) {
     Fault fault;
     fault.kind = kind;
     fault.call = call;

@@ -137,6 +137,7 @@ private:
 // The reply's count (frame bytes 32-33) and return code replaced together, such
 // as a count that changes between the two calls of an identifier query. Other
 // faults: Sim::Faults (a return code, a failed send with a chosen last error).
-Fault ManagementCountFault(const std::string& kind, unsigned call, std::uint16_t count, std::uint32_t returnCode);
+Fault ManagementCountFault(const std::string& kind, unsigned call, std::uint16_t count,
+                           std::uint32_t returnCode);
 
 } // namespace Sim

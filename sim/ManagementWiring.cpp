@@ -21,13 +21,14 @@ ManagementGuid ManagementControllerGuid(std::uint16_t number) {
 }
 
 ManagementGuid ManagementDriveGuid(std::uint16_t controllerNumber, std::uint32_t drive) {
-    ManagementGuid guid = MakeManagementGuid(0xD0000000u | static_cast<std::uint32_t>(controllerNumber) << 12 | drive);
+    ManagementGuid guid =
+        MakeManagementGuid(0xD0000000u | static_cast<std::uint32_t>(controllerNumber) << 12 | drive);
     guid[8] = 0xD7;
     return guid;
 }
 
-std::vector<ManagementDrive> ManagementDrivesOf(std::uint16_t controllerNumber, const SimController& controller,
-                                                RaidConfigStore* raidConfig,
+std::vector<ManagementDrive> ManagementDrivesOf(std::uint16_t controllerNumber,
+                                                const SimController& controller, RaidConfigStore* raidConfig,
                                                 const std::vector<DictionaryEndDevice>& endDevices,
                                                 std::uint8_t endDeviceKind) {
     std::vector<ManagementDrive> drives;
@@ -85,7 +86,8 @@ std::vector<ManagementDrive> ManagementDrivesOf(std::uint16_t controllerNumber, 
     return drives;
 }
 
-ManagementController MakeManagementController(std::uint16_t number, std::uint8_t type, const std::string& name,
+ManagementController MakeManagementController(std::uint16_t number, std::uint8_t type,
+                                              const std::string& name,
                                               std::shared_ptr<const SimController> controller,
                                               std::shared_ptr<RaidConfigStore> raidConfig,
                                               std::vector<DictionaryEndDevice> endDevices) {
@@ -103,7 +105,8 @@ ManagementController MakeManagementController(std::uint16_t number, std::uint8_t
         }
     }
     std::uint8_t endDeviceKind = type == 2 ? ManagementDriveKind::Spanning : ManagementDriveKind::Nvme;
-    management.driveSource = [number, controller, raidConfig, endDevices = std::move(endDevices), endDeviceKind] {
+    management.driveSource = [number, controller, raidConfig, endDevices = std::move(endDevices),
+                              endDeviceKind] {
         return ManagementDrivesOf(number, *controller, raidConfig.get(), endDevices, endDeviceKind);
     };
     return management;

@@ -22,13 +22,14 @@ ManagementGuid ManagementDriveGuid(std::uint16_t controllerNumber, std::uint32_t
 // SATA disk (kind 1, its port, its identify serial and sector count), then one
 // per RAID configuration disk whose serial number no SATA disk has, then the
 // dictionary end devices (kind 2 for an NVMe controller, 3 for a spanning one).
-std::vector<ManagementDrive> ManagementDrivesOf(std::uint16_t controllerNumber, const SimController& controller,
-                                                RaidConfigStore* raidConfig,
+std::vector<ManagementDrive> ManagementDrivesOf(std::uint16_t controllerNumber,
+                                                const SimController& controller, RaidConfigStore* raidConfig,
                                                 const std::vector<DictionaryEndDevice>& endDevices,
                                                 std::uint8_t endDeviceKind);
 
 // A management controller whose drives follow the models as they change.
-ManagementController MakeManagementController(std::uint16_t number, std::uint8_t type, const std::string& name,
+ManagementController MakeManagementController(std::uint16_t number, std::uint8_t type,
+                                              const std::string& name,
                                               std::shared_ptr<const SimController> controller,
                                               std::shared_ptr<RaidConfigStore> raidConfig,
                                               std::vector<DictionaryEndDevice> endDevices);

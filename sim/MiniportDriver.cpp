@@ -141,11 +141,16 @@ IoReply MiniportDriver::Handle(const IoRequest& request) {
     }
     using Server = IoReply (MiniportDriver::*)(const IoRequest&);
     static const std::pair<const char*, Server> servers[] = {
-        {Kinds::AHCI_INFO, &MiniportDriver::capabilities},  {Kinds::SPEED, &MiniportDriver::capabilities},
-        {Kinds::PORT_CAPABILITIES, &MiniportDriver::capabilities}, {Kinds::CAPABILITIES, &MiniportDriver::capabilities},
-        {Kinds::IDENTIFY, &MiniportDriver::identify},        {Kinds::PCI, &MiniportDriver::readPci},
-        {Kinds::PORT_MAP, &MiniportDriver::portMap},         {Kinds::UNLOCK, &MiniportDriver::unlock},
-        {Kinds::RAID_VERSION, &MiniportDriver::framedVersion}, {Kinds::NVME_LINK, &MiniportDriver::nvmeLink},
+        {Kinds::AHCI_INFO, &MiniportDriver::capabilities},
+        {Kinds::SPEED, &MiniportDriver::capabilities},
+        {Kinds::PORT_CAPABILITIES, &MiniportDriver::capabilities},
+        {Kinds::CAPABILITIES, &MiniportDriver::capabilities},
+        {Kinds::IDENTIFY, &MiniportDriver::identify},
+        {Kinds::PCI, &MiniportDriver::readPci},
+        {Kinds::PORT_MAP, &MiniportDriver::portMap},
+        {Kinds::UNLOCK, &MiniportDriver::unlock},
+        {Kinds::RAID_VERSION, &MiniportDriver::framedVersion},
+        {Kinds::NVME_LINK, &MiniportDriver::nvmeLink},
     };
     std::string kind = Classify(request);
     for (const auto& [served, server] : servers) {
@@ -176,11 +181,11 @@ IoReply MiniportDriver::capabilities(const IoRequest& request) {
     if (subFunction == nullptr) {
         return Violation(Mismatch("GET_SET_CAPABILITIES sub-function", subFunctionNumber, 100));
     }
-    const std::uint32_t expectedHeader[6] = {CAPABILITIES_DATA, 0, subFunction->number, CAPABILITIES_DATA,
+    const std::uint32_t expectedHeader[6] = {CAPABILITIES_DATA,     0, subFunction->number, CAPABILITIES_DATA,
                                              subFunction->dataSize, 0};
-    static const char* const names[6] = {"GET_SET_CAPABILITIES word 0", "GET_SET_CAPABILITIES word 1",
+    static const char* const names[6] = {"GET_SET_CAPABILITIES word 0",       "GET_SET_CAPABILITIES word 1",
                                          "GET_SET_CAPABILITIES sub-function", "GET_SET_CAPABILITIES word 3",
-                                         "GET_SET_CAPABILITIES data size", "GET_SET_CAPABILITIES word 5"};
+                                         "GET_SET_CAPABILITIES data size",    "GET_SET_CAPABILITIES word 5"};
     for (DWORD word = 0; word < 6; ++word) {
         std::uint32_t value = In32(request, HEADER_SIZE + 4 * word);
         if (value != expectedHeader[word]) {
@@ -190,7 +195,8 @@ IoReply MiniportDriver::capabilities(const IoRequest& request) {
     std::uint32_t currentLength = CAPABILITIES_HEADER + subFunction->dataSize;
     std::uint32_t length = Read(request).length;
     bool legacyForm = length == CAPABILITIES_HEADER;
-    std::string wrong = Check(request, SIGNATURE_MINIPORT, CC_CAPABILITIES, legacyForm ? length : currentLength);
+    std::string wrong =
+        Check(request, SIGNATURE_MINIPORT, CC_CAPABILITIES, legacyForm ? length : currentLength);
     if (wrong.empty()) {
         wrong = sizeProblem(request, CAPABILITIES_DATA + subFunction->dataSize);
     }
@@ -371,7 +377,7 @@ IoReply MiniportDriver::unlock(const IoRequest& request) {
         } else {
             ++security.failedAttempts;
             status = security.failedAttempts >= security.attemptLimit ? UNLOCK_ATTEMPTS_EXCEEDED
-                                                                       : UNLOCK_WRONG_PASSWORD;
+                                                                      : UNLOCK_WRONG_PASSWORD;
         }
     }
     // The reply carries no password.

@@ -64,7 +64,9 @@ constexpr std::uint8_t UNIT_SERIAL_NUMBER_PAGE = 0x80;
 
 } // namespace
 
-std::string PhysicalDrive::Path() const { return "\\\\.\\PhysicalDrive" + std::to_string(number); }
+std::string PhysicalDrive::Path() const {
+    return "\\\\.\\PhysicalDrive" + std::to_string(number);
+}
 
 std::string PhysicalDrive::InterfacePath() const {
     return "\\\\?\\scsi#disk&ven_quarn&prod_sim#" + std::to_string(number) +
@@ -75,7 +77,9 @@ std::string PhysicalDrive::DescriptorSerial() const {
     return descriptorSerial.value_or(serial.substr(0, serial.find('\0')));
 }
 
-std::string PhysicalDrive::WmiName() const { return "\\\\.\\PHYSICALDRIVE" + std::to_string(number); }
+std::string PhysicalDrive::WmiName() const {
+    return "\\\\.\\PHYSICALDRIVE" + std::to_string(number);
+}
 
 PhysicalDriveDriver::PhysicalDriveDriver(std::shared_ptr<PhysicalDrive> drive) : drive_(std::move(drive)) {}
 
@@ -117,9 +121,11 @@ IoReply PhysicalDriveDriver::Handle(const IoRequest& request) {
 
 IoReply PhysicalDriveDriver::storageQuery(const IoRequest& request) {
     if (request.input == nullptr || request.inputSize < PropertyQuery::SIZE) {
-        return Violation(SrbFrame::Mismatch("STORAGE_PROPERTY_QUERY size", request.inputSize, PropertyQuery::SIZE));
+        return Violation(
+            SrbFrame::Mismatch("STORAGE_PROPERTY_QUERY size", request.inputSize, PropertyQuery::SIZE));
     }
-    if (Platform::ReadLe32(request.input + PropertyQuery::PROPERTY_ID) != PropertyQuery::STORAGE_DEVICE_PROPERTY ||
+    if (Platform::ReadLe32(request.input + PropertyQuery::PROPERTY_ID) !=
+            PropertyQuery::STORAGE_DEVICE_PROPERTY ||
         Platform::ReadLe32(request.input + PropertyQuery::QUERY_TYPE) != PropertyQuery::STANDARD_QUERY) {
         return Violation("not a standard query of the device property");
     }
@@ -195,7 +201,8 @@ IoReply PhysicalDriveDriver::getCache(const IoRequest& request) {
 
 IoReply PhysicalDriveDriver::setCache(const IoRequest& request) {
     if (request.input == nullptr || request.inputSize < CacheRecord::SIZE) {
-        return Violation(SrbFrame::Mismatch("DISK_CACHE_INFORMATION size", request.inputSize, CacheRecord::SIZE));
+        return Violation(
+            SrbFrame::Mismatch("DISK_CACHE_INFORMATION size", request.inputSize, CacheRecord::SIZE));
     }
     const std::uint8_t* in = request.input;
     for (DWORD flag : {CacheRecord::PARAMETERS_SAVABLE, CacheRecord::READ_CACHE, CacheRecord::WRITE_CACHE,
@@ -221,7 +228,8 @@ IoReply PhysicalDriveDriver::setCache(const IoRequest& request) {
     cache.prefetchScalar = in[CacheRecord::PREFETCH_SCALAR] != 0;
     cache.prefetchMinimum = Platform::ReadLe16(in + CacheRecord::MINIMUM);
     cache.prefetchMaximum = Platform::ReadLe16(in + CacheRecord::MAXIMUM);
-    cache.prefetchMaximumBlocks = cache.prefetchScalar ? Platform::ReadLe16(in + CacheRecord::MAXIMUM_BLOCKS) : 0;
+    cache.prefetchMaximumBlocks =
+        cache.prefetchScalar ? Platform::ReadLe16(in + CacheRecord::MAXIMUM_BLOCKS) : 0;
     ++drive_->cacheWrites;
     if (drive_->writeCacheChanged) {
         drive_->writeCacheChanged(cache.writeCache);
@@ -240,15 +248,17 @@ IoReply PhysicalDriveDriver::updateProperties(const IoRequest& request) {
 
 IoReply PhysicalDriveDriver::serialInquiry(const IoRequest& request) {
     if (request.input == nullptr || request.inputSize < Sptd::SIZE) {
-        return Violation(SrbFrame::Mismatch("SCSI_PASS_THROUGH_DIRECT input size", request.inputSize, Sptd::SIZE));
+        return Violation(
+            SrbFrame::Mismatch("SCSI_PASS_THROUGH_DIRECT input size", request.inputSize, Sptd::SIZE));
     }
     if (request.output == nullptr || request.outputSize < Sptd::SIZE) {
-        return Violation(SrbFrame::Mismatch("SCSI_PASS_THROUGH_DIRECT output size", request.outputSize, Sptd::SIZE));
+        return Violation(
+            SrbFrame::Mismatch("SCSI_PASS_THROUGH_DIRECT output size", request.outputSize, Sptd::SIZE));
     }
     const std::uint8_t* in = request.input;
     if (Platform::ReadLe16(in + Sptd::LENGTH) != Sptd::SIZE) {
-        return Violation(SrbFrame::Mismatch("SCSI_PASS_THROUGH_DIRECT.Length", Platform::ReadLe16(in + Sptd::LENGTH),
-                                            Sptd::SIZE));
+        return Violation(SrbFrame::Mismatch("SCSI_PASS_THROUGH_DIRECT.Length",
+                                            Platform::ReadLe16(in + Sptd::LENGTH), Sptd::SIZE));
     }
     std::uint8_t senseLength = in[Sptd::SENSE_LENGTH];
     std::uint32_t senseOffset = Platform::ReadLe32(in + Sptd::SENSE_OFFSET);
@@ -261,7 +271,8 @@ IoReply PhysicalDriveDriver::serialInquiry(const IoRequest& request) {
         return Violation("not an INQUIRY of the unit serial number page");
     }
     if (in[Sptd::DATA_IN] != SCSI_IOCTL_DATA_IN) {
-        return Violation(SrbFrame::Mismatch("SCSI_PASS_THROUGH_DIRECT.DataIn", in[Sptd::DATA_IN], SCSI_IOCTL_DATA_IN));
+        return Violation(
+            SrbFrame::Mismatch("SCSI_PASS_THROUGH_DIRECT.DataIn", in[Sptd::DATA_IN], SCSI_IOCTL_DATA_IN));
     }
     if (Platform::ReadLe32(in + Sptd::TIMEOUT) == 0) {
         return Violation("SCSI_PASS_THROUGH_DIRECT.TimeOutValue is 0");
@@ -278,9 +289,9 @@ IoReply PhysicalDriveDriver::serialInquiry(const IoRequest& request) {
     // byte first), data.
     std::vector<std::uint8_t> page = {0x00, UNIT_SERIAL_NUMBER_PAGE, 0x00, 0x00};
     page.insert(page.end(), drive_->serial.begin(), drive_->serial.end());
-    std::uint16_t pageLength = drive_->pageLength
-                                   ? *drive_->pageLength
-                                   : static_cast<std::uint16_t>(std::min<std::size_t>(drive_->serial.size(), 0xFFFF));
+    std::uint16_t pageLength =
+        drive_->pageLength ? *drive_->pageLength
+                           : static_cast<std::uint16_t>(std::min<std::size_t>(drive_->serial.size(), 0xFFFF));
     page[2] = static_cast<std::uint8_t>(pageLength >> 8);
     page[3] = static_cast<std::uint8_t>(pageLength & 0xFF);
     auto written = static_cast<std::uint32_t>(std::min<std::size_t>({page.size(), allocation, bufferLength}));

@@ -28,7 +28,7 @@ struct DiskCacheSettings {
     bool parametersSavable = true;
     bool readCache = true;
     bool writeCache = false;
-    std::uint32_t readRetentionPriority = 0;  // 0 equal, 1 keep prefetched data, 2 keep read data
+    std::uint32_t readRetentionPriority = 0; // 0 equal, 1 keep prefetched data, 2 keep read data
     std::uint32_t writeRetentionPriority = 0;
     std::uint16_t disablePrefetchTransferLength = 0xFFFF;
     bool prefetchScalar = false;

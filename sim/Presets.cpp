@@ -3,8 +3,8 @@
 #include "NvmeRaidDriver.h"
 
 #include <cstdio>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 namespace Sim::Presets {
 namespace {
@@ -20,9 +20,9 @@ VersionRecord version15() {
     record.totalDisks = 6;
     record.volumesPerArray = 2;
     record.volumesPerController = 4;
-    record.value18 = 0x007E;    // strip sizes 4 kB to 128 kB
+    record.value18 = 0x007E; // strip sizes 4 kB to 128 kB
     record.features1 = 1u << 29 | 1u << 26;
-    record.features2 = 1u << 3;  // coercion
+    record.features2 = 1u << 3; // coercion
     // Unlock, locate LED, ROHI, read patrol and disk removal.
     record.features3 = 1u << 0 | 1u << 1 | 1u << 5 | 1u << 6 | 1u << 11;
     return record;
@@ -112,8 +112,8 @@ ControllerNodeSpec nodeOf(const char* service, const char* description) {
 }
 
 // One NVMe drive of a dictionary controller: its port, phy and end device.
-void addDrive(ControllerDictionaryFacts& facts, std::uint32_t index, const std::string& serial, const char* model,
-              std::uint64_t sectors) {
+void addDrive(ControllerDictionaryFacts& facts, std::uint32_t index, const std::string& serial,
+              const char* model, std::uint64_t sectors) {
     facts.ports.push_back({index, 0, 1u << (index % 32)});
     facts.phys.push_back({index, index, 4});
     DictionaryEndDevice drive;
@@ -148,8 +148,8 @@ MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& opti
     SimController spanningModel = dictionaryController("\\Device\\RaidPort2", 0x5C24, 2051);
     // A spanning driver names its RAID levels in feature word 1: Raid0, Raid1 and Raid5.
     spanningModel.driverVersion.features1 |= 0x13;
-    built.spanning = builder.AddDictionaryController(spanningModel, spanning,
-                                                     nodeOf("rvVYREP", "Quarn(R) Spanning Virtual RAID Controller"));
+    built.spanning = builder.AddDictionaryController(
+        spanningModel, spanning, nodeOf("rvVYREP", "Quarn(R) Spanning Virtual RAID Controller"));
     // The second spanning drive is linked at PCIe generation 4, two lanes wide.
     built.spanning.device->Handler<NvmeRaidDriver>()->SetLink(1, {4, 2});
 
@@ -200,8 +200,8 @@ MixedServer BuildMixedServer(SimMachine& machine, const MixedServerOptions& opti
         addDrive(nvme, 2, SERVER_FREE_NVME_DISKS[0], "Quarn NVMe QN1000", 1953525168);
         addDrive(nvme, 3, SERVER_FREE_NVME_DISKS[1], "Quarn NVMe QN1000", 1953525168);
     }
-    built.nvme = builder.AddDictionaryController(dictionaryController("\\Device\\RaidPort1", 0x5B12, 2050), nvme,
-                                                 nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
+    built.nvme = builder.AddDictionaryController(dictionaryController("\\Device\\RaidPort1", 0x5B12, 2050),
+                                                 nvme, nodeOf("rvVYRE", "Quarn(R) NVMe RAID Controller"));
     RaidArraySpec stripeArray;
     stripeArray.members = {0, 1};
     RaidVolumeSpec stripe;
@@ -258,8 +258,8 @@ std::vector<BuiltController> BuildCrowdedMachine(SimMachine& machine) {
     for (unsigned index = 0; index < CROWDED_CONTROLLERS; ++index) {
         SimController controller;
         controller.objectName = "\\Device\\RaidPort" + std::to_string(index);
-        controller.SetPciIdentity(QUARN_VENDOR, sataIds[index % 7], QUARN_VENDOR, static_cast<std::uint16_t>(index),
-                                  0x01, 0x010400);
+        controller.SetPciIdentity(QUARN_VENDOR, sataIds[index % 7], QUARN_VENDOR,
+                                  static_cast<std::uint16_t>(index), 0x01, 0x010400);
         controller.driverVersion = version15();
         built.push_back(builder.AddSataRaidController(controller));
     }
@@ -394,6 +394,8 @@ bool BuildByName(const std::string& name, SimMachine& machine) {
     return true;
 }
 
-std::vector<std::string> Names() { return {"workstation", "server", "server-duplicate-names", "empty", "crowded", "large"}; }
+std::vector<std::string> Names() {
+    return {"workstation", "server", "server-duplicate-names", "empty", "crowded", "large"};
+}
 
 } // namespace Sim::Presets

@@ -93,7 +93,8 @@ struct ModificationServer {
     BuiltController sata;
     BuiltController nvme;
 };
-ModificationServer BuildModificationServer(SimMachine& machine, unsigned nvmeMembers = 4, unsigned nvmeFree = 2);
+ModificationServer BuildModificationServer(SimMachine& machine, unsigned nvmeMembers = 4,
+                                           unsigned nvmeFree = 2);
 
 // By name: "workstation", "server", "server-duplicate-names" (the server with
 // two volumes of one name), "empty" (no devices at all), "crowded" or "large".

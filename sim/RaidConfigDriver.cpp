@@ -230,8 +230,8 @@ IoReply RaidConfigDriver::Handle(const IoRequest& request) {
 std::shared_ptr<RaidConfigDriver> AddRaidConfiguration(ControllerDevice& device,
                                                        std::shared_ptr<const SimController> controller,
                                                        RaidConfigStore::Options options) {
-    auto driver =
-        std::make_shared<RaidConfigDriver>(std::make_shared<RaidConfigStore>(options, controller), controller);
+    auto driver = std::make_shared<RaidConfigDriver>(std::make_shared<RaidConfigStore>(options, controller),
+                                                     controller);
     device.AddHandler(driver);
     return driver;
 }

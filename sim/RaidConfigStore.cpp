@@ -435,8 +435,8 @@ std::uint32_t RaidConfigStore::WriteField(std::uint32_t group, std::uint32_t ind
     if (data.size() != 4) {
         return RaidStatus::INVALID_PARAMETER;
     }
-    if (group == CONTROLLER && ControllerActionRules::CheckControllerWord(field - CONTROLLER_FIELD_BASE,
-                                                                           wordOf(data, 0)) != RaidStatus::OK) {
+    if (group == CONTROLLER && ControllerActionRules::CheckControllerWord(
+                                   field - CONTROLLER_FIELD_BASE, wordOf(data, 0)) != RaidStatus::OK) {
         return RaidStatus::INVALID_PARAMETER;
     }
     std::uint32_t previous = *word;
@@ -635,9 +635,13 @@ std::uint32_t RaidConfigStore::applyDiskActions() {
     return outcome;
 }
 
-std::uint32_t RaidConfigStore::applyVolumeActions() { return VolumeActionRules::ApplyVolumeActions(*this); }
+std::uint32_t RaidConfigStore::applyVolumeActions() {
+    return VolumeActionRules::ApplyVolumeActions(*this);
+}
 
-void RaidConfigStore::FailMemberDisk(unsigned disk) { VolumeActionRules::FailMemberDisk(*this, disk); }
+void RaidConfigStore::FailMemberDisk(unsigned disk) {
+    VolumeActionRules::FailMemberDisk(*this, disk);
+}
 
 void RaidConfigStore::removeVolume(unsigned volume) {
     volumes_.erase(volumes_.begin() + volume);

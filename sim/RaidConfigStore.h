@@ -48,9 +48,9 @@ constexpr unsigned NAME = 1, RAID_LEVEL = 6, BYTES_PER_BLOCK = 7, SIZE_MB = 8, S
 namespace Disk {
 constexpr unsigned SERIAL = 1, TOTAL_BLOCKS_LO = 6, FREE_BLOCKS_LO = 7, MEMBER_CHECKBOX = 12,
                    JD_CHECKBOX = 13, STATE_FLAGS = 17, HOST = 18, PORT = 19, TARGET = 20, LUN = 21,
-                   SYSTEM_DISK = 16, STAGED_ACTION = 22, MODEL = 28, FIRMWARE = 42, WRITE_CACHE = 44, ARRAY_ORD = 47,
-                   USAGE = 48, BLOCK_SIZE = 49, PHYS_BLOCK_SIZE = 50, MEDIA_TYPE = 57, TOTAL_BLOCKS_HI = 58,
-                   FREE_BLOCKS_HI = 59, LED_STATE = 60;
+                   SYSTEM_DISK = 16, STAGED_ACTION = 22, MODEL = 28, FIRMWARE = 42, WRITE_CACHE = 44,
+                   ARRAY_ORD = 47, USAGE = 48, BLOCK_SIZE = 49, PHYS_BLOCK_SIZE = 50, MEDIA_TYPE = 57,
+                   TOTAL_BLOCKS_HI = 58, FREE_BLOCKS_HI = 59, LED_STATE = 60;
 }
 namespace Array {
 constexpr unsigned NUM_DISKS = 2, NUM_VOLUMES = 3, FREE_MB = 4, STATE = 5, TOTAL_MB = 6, WRITE_CACHE = 8,

@@ -31,7 +31,9 @@ Password::Password(const std::string& text) {
     std::memcpy(bytes_.data(), text.data(), text.size() < SIZE ? text.size() : SIZE);
 }
 
-Password::~Password() { Platform::SecureWipe(bytes_.data(), bytes_.size()); }
+Password::~Password() {
+    Platform::SecureWipe(bytes_.data(), bytes_.size());
+}
 
 bool Password::Matches(const std::uint8_t* candidate) const {
     return std::memcmp(bytes_.data(), candidate, SIZE) == 0;
@@ -56,7 +58,8 @@ SataDisk SataDisk::FromSpec(const IdentifySpec& wanted) {
 SataDisk SataDisk::FromIdentify(const IdentifyData& identify) {
     SataDisk disk;
     disk.identify = identify;
-    disk.security.locked = (AtaIdentify::Word(identify, AtaIdentify::WORD_SECURITY) & AtaIdentify::SECURITY_LOCKED) != 0;
+    disk.security.locked =
+        (AtaIdentify::Word(identify, AtaIdentify::WORD_SECURITY) & AtaIdentify::SECURITY_LOCKED) != 0;
     return disk;
 }
 
@@ -68,7 +71,9 @@ void SataDisk::Lock(const std::string& userPassword, const std::string& masterPa
     AtaIdentify::SetSecurityState(identify, true, true);
 }
 
-std::string SimController::DevicePath() const { return "\\\\?\\Global\\GlobalRoot" + objectName; }
+std::string SimController::DevicePath() const {
+    return "\\\\?\\Global\\GlobalRoot" + objectName;
+}
 
 void SimController::SetPciIdentity(std::uint16_t vendor, std::uint16_t device, std::uint16_t subsystemVendor,
                                    std::uint16_t subsystem, std::uint8_t revision, std::uint32_t classCode) {
@@ -83,7 +88,9 @@ void SimController::SetPciIdentity(std::uint16_t vendor, std::uint16_t device, s
     Platform::WriteLe16(config + 46, subsystem);
 }
 
-std::uint16_t SimController::PciWord(std::size_t offset) const { return Platform::ReadLe16(pciConfig.data() + offset); }
+std::uint16_t SimController::PciWord(std::size_t offset) const {
+    return Platform::ReadLe16(pciConfig.data() + offset);
+}
 
 void SimController::SetPortsImplemented(std::uint32_t mask) {
     std::size_t count = 0;

@@ -22,7 +22,7 @@ struct IoRequest {
 
 struct IoReply {
     bool succeeded = true;
-    DWORD lastError = 0;   // set as the thread's last error when the send fails
+    DWORD lastError = 0; // set as the thread's last error when the send fails
     DWORD bytesReturned = 0;
     std::string violation; // a malformed request: what was wrong with it
 };

@@ -31,7 +31,8 @@ public:
     ~InsideTimer() {
         if (--insideDepth == 0) {
             auto spent = std::chrono::steady_clock::now() - start_;
-            total_ += static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
+            total_ += static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
         }
     }
     InsideTimer(const InsideTimer&) = delete;
@@ -48,14 +49,16 @@ std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
 
 // Tells requests apart by device, control code and input bytes; the zeros at
 // the end of a large request are counted by its size, not hashed.
-std::uint64_t digestOf(const std::string& path, DWORD controlCode, const std::uint8_t* input, DWORD inputSize) {
+std::uint64_t digestOf(const std::string& path, DWORD controlCode, const std::uint8_t* input,
+                       DWORD inputSize) {
     std::uint64_t digest = std::hash<std::string>{}(path);
     digest = mix(digest, controlCode);
     digest = mix(digest, inputSize);
     if (input != nullptr) {
         std::size_t used = EndOfNonzeroBytes(input, inputSize);
-        digest = mix(digest, std::hash<std::string_view>{}(
-                                 std::string_view(reinterpret_cast<const char*>(input), used)));
+        digest =
+            mix(digest,
+                std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(input), used)));
     }
     return digest;
 }
@@ -72,7 +75,8 @@ IoReply Violation(std::string what, DWORD lastError) {
 
 bool Latch::WaitUntilHeld(std::uint32_t watchdogMilliseconds) {
     std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, std::chrono::milliseconds(watchdogMilliseconds), [&] { return held_ > 0; });
+    return changed_.wait_for(guard, std::chrono::milliseconds(watchdogMilliseconds),
+                             [&] { return held_ > 0; });
 }
 
 void Latch::Release() {
@@ -172,7 +176,9 @@ std::vector<LoggedRequest> SimMachine::LogOf(const std::string& kind) const {
     return found;
 }
 
-std::size_t SimMachine::CountOf(const std::string& kind) const { return LogOf(kind).size(); }
+std::size_t SimMachine::CountOf(const std::string& kind) const {
+    return LogOf(kind).size();
+}
 
 void SimMachine::ClearLog() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -329,8 +335,8 @@ constexpr DWORD METHOD_NEITHER = 3;
 
 } // namespace
 
-BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer,
-                                 DWORD outSize, LPDWORD bytesReturned, OVERLAPPED*) {
+BOOL SimMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize,
+                                 LPVOID outBuffer, DWORD outSize, LPDWORD bytesReturned, OVERLAPPED*) {
     InsideTimer timer(nanosecondsInside_);
     DWORD method = controlCode & 3;
     DWORD inputSize = inBuffer == nullptr ? 0 : inSize;
@@ -444,8 +450,8 @@ HDEVINFO SimMachine::SetupDiCreateDeviceInfoList(const GUID*, HWND) {
     return list;
 }
 
-HDEVINFO SimMachine::SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR, HWND, DWORD flags, HDEVINFO existingSet,
-                                            LPCWSTR, PVOID) {
+HDEVINFO SimMachine::SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR, HWND, DWORD flags,
+                                            HDEVINFO existingSet, LPCWSTR, PVOID) {
     InsideTimer timer(nanosecondsInside_);
     std::lock_guard<std::mutex> guard(lock_);
     auto* list = static_cast<DeviceInfoList*>(existingSet);
@@ -458,7 +464,8 @@ HDEVINFO SimMachine::SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR, HWN
     }
     for (std::size_t index = 0; index < nodes_.size(); ++index) {
         const DeviceNode& node = nodes_[index];
-        bool classMatches = setupClass == nullptr || std::memcmp(&node.setupClass, setupClass, sizeof(GUID)) == 0;
+        bool classMatches =
+            setupClass == nullptr || std::memcmp(&node.setupClass, setupClass, sizeof(GUID)) == 0;
         bool presenceMatches = (flags & DIGCF_PRESENT) == 0 || node.present;
         if (classMatches && presenceMatches) {
             list->nodes.push_back(index);
@@ -492,8 +499,9 @@ BOOL SimMachine::SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device
     InsideTimer timer(nanosecondsInside_);
     std::lock_guard<std::mutex> guard(lock_);
     auto* list = static_cast<DeviceInfoList*>(set);
-    if (deviceLists_.count(list) == 0 || device == nullptr || key == nullptr || type == nullptr || flags != 0 ||
-        device->DevInst == 0 || device->DevInst > nodes_.size() || (buffer == nullptr && size != 0)) {
+    if (deviceLists_.count(list) == 0 || device == nullptr || key == nullptr || type == nullptr ||
+        flags != 0 || device->DevInst == 0 || device->DevInst > nodes_.size() ||
+        (buffer == nullptr && size != 0)) {
         Platform::SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -587,8 +595,9 @@ HDEVINFO SimMachine::SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enu
     return list;
 }
 
-BOOL SimMachine::SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* device, const GUID* interfaceClass,
-                                             DWORD index, SP_DEVICE_INTERFACE_DATA* interfaceData) {
+BOOL SimMachine::SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* device,
+                                             const GUID* interfaceClass, DWORD index,
+                                             SP_DEVICE_INTERFACE_DATA* interfaceData) {
     InsideTimer timer(nanosecondsInside_);
     std::lock_guard<std::mutex> guard(lock_);
     auto* list = static_cast<DeviceInfoList*>(set);
@@ -629,7 +638,8 @@ BOOL SimMachine::SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, SP_DEVICE_INTERF
         Platform::SetLastError(*entry.detailError);
         return FALSE;
     }
-    auto needed = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) + entry.path.size() + 1);
+    auto needed =
+        static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) + entry.path.size() + 1);
     if (requiredSize != nullptr) {
         *requiredSize = needed;
     }
@@ -655,18 +665,24 @@ LSTATUS SimMachine::RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserve
     return registry_.Query(key, valueName, reserved, type, data, size);
 }
 
-LSTATUS SimMachine::RegCloseKey(HKEY key) { return registry_.Close(key); }
+LSTATUS SimMachine::RegCloseKey(HKEY key) {
+    return registry_.Close(key);
+}
 
-HRESULT SimMachine::CoInitializeEx(LPVOID reserved, DWORD coInit) { return wmi_.CoInitializeEx(reserved, coInit); }
+HRESULT SimMachine::CoInitializeEx(LPVOID reserved, DWORD coInit) {
+    return wmi_.CoInitializeEx(reserved, coInit);
+}
 
-void SimMachine::CoUninitialize() { wmi_.CoUninitialize(); }
+void SimMachine::CoUninitialize() {
+    wmi_.CoUninitialize();
+}
 
 HRESULT SimMachine::CoInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG authServiceCount,
                                          SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1,
                                          DWORD authnLevel, DWORD impLevel, void* authList, DWORD capabilities,
                                          void* reserved3) {
-    return wmi_.CoInitializeSecurity(descriptor, authServiceCount, authServices, reserved1, authnLevel, impLevel,
-                                     authList, capabilities, reserved3);
+    return wmi_.CoInitializeSecurity(descriptor, authServiceCount, authServices, reserved1, authnLevel,
+                                     impLevel, authList, capabilities, reserved3);
 }
 
 HRESULT SimMachine::CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID interfaceId,
@@ -677,8 +693,8 @@ HRESULT SimMachine::CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD co
 HRESULT SimMachine::CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService,
                                       OLECHAR* principalName, DWORD authnLevel, DWORD impLevel,
                                       RPC_AUTH_IDENTITY_HANDLE authInfo, DWORD capabilities) {
-    return wmi_.CoSetProxyBlanket(proxy, authnService, authzService, principalName, authnLevel, impLevel, authInfo,
-                                  capabilities);
+    return wmi_.CoSetProxyBlanket(proxy, authnService, authzService, principalName, authnLevel, impLevel,
+                                  authInfo, capabilities);
 }
 
 } // namespace Sim

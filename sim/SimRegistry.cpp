@@ -97,7 +97,8 @@ LSTATUS SimRegistry::Open(HKEY root, LPCSTR subKey, DWORD options, REGSAM access
     return finish(ERROR_SUCCESS);
 }
 
-LSTATUS SimRegistry::Query(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
+LSTATUS SimRegistry::Query(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                           LPDWORD size) {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = open_.find(key);
     if (found == open_.end()) {

@@ -27,7 +27,8 @@ public:
 
     void AddKey(const std::string& path);
     void RemoveKey(const std::string& path);
-    void SetValue(const std::string& keyPath, const std::string& name, DWORD type, std::vector<std::uint8_t> data);
+    void SetValue(const std::string& keyPath, const std::string& name, DWORD type,
+                  std::vector<std::uint8_t> data);
     void SetDword(const std::string& keyPath, const std::string& name, DWORD value);
     // Opening the key fails with this error (such as ERROR_ACCESS_DENIED).
     void FailOpen(const std::string& path, LSTATUS error);

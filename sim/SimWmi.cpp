@@ -76,18 +76,25 @@ struct SimWmi::State {
 
 namespace {
 
-std::string textOf(const WCHAR* text) { return text == nullptr ? "null" : Platform::WideToNarrow(text); }
+std::string textOf(const WCHAR* text) {
+    return text == nullptr ? "null" : Platform::WideToNarrow(text);
+}
 
-std::string pointerOf(const void* pointer) { return pointer == nullptr ? "null" : "set"; }
+std::string pointerOf(const void* pointer) {
+    return pointer == nullptr ? "null" : "set";
+}
 
 bool sameText(const std::string& a, const char* b) {
     std::string right = b;
     return a.size() == right.size() && std::equal(a.begin(), a.end(), right.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-bool sameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+bool sameGuid(const GUID& a, const GUID& b) {
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
 
 // Reference counting shared by the simulated objects.
 template <typename Base> class SimComObject : public Base {
@@ -135,7 +142,8 @@ public:
     SimClassObject(std::shared_ptr<SimWmi::State> state, WmiDiskDrive disk)
         : SimComObject(std::move(state)), disk_(std::move(disk)) {}
 
-    HRESULT STDMETHODCALLTYPE Get(LPCWSTR name, LONG flags, VARIANT* value, CIMTYPE* type, LONG* flavor) override {
+    HRESULT STDMETHODCALLTYPE Get(LPCWSTR name, LONG flags, VARIANT* value, CIMTYPE* type,
+                                  LONG* flavor) override {
         std::string property = textOf(name);
         state_->log("Get " + property + " flags=" + std::to_string(flags));
         if (name == nullptr || value == nullptr || flags != 0) {
@@ -182,7 +190,8 @@ public:
     SimEnumerator(std::shared_ptr<SimWmi::State> state, std::vector<WmiDiskDrive> disks)
         : SimComObject(std::move(state)), disks_(std::move(disks)) {}
 
-    HRESULT STDMETHODCALLTYPE Next(LONG timeout, ULONG count, IWbemClassObject** objects, ULONG* returned) override {
+    HRESULT STDMETHODCALLTYPE Next(LONG timeout, ULONG count, IWbemClassObject** objects,
+                                   ULONG* returned) override {
         state_->log("Next timeout=" + std::to_string(timeout) + " count=" + std::to_string(count));
         if (objects == nullptr || returned == nullptr) {
             return WBEM_E_INVALID_PARAMETER;
@@ -207,8 +216,8 @@ class SimServices final : public SimComObject<WbemServicesStub> {
 public:
     using SimComObject::SimComObject;
 
-    HRESULT STDMETHODCALLTYPE ExecQuery(const BSTR language, const BSTR query, LONG flags, IWbemContext* context,
-                                        IEnumWbemClassObject** enumerator) override {
+    HRESULT STDMETHODCALLTYPE ExecQuery(const BSTR language, const BSTR query, LONG flags,
+                                        IWbemContext* context, IEnumWbemClassObject** enumerator) override {
         char hexFlags[16];
         std::snprintf(hexFlags, sizeof hexFlags, "0x%X", static_cast<unsigned>(flags));
         state_->log("ExecQuery " + textOf(language) + " " + textOf(query) + " flags=" + hexFlags +
@@ -373,8 +382,9 @@ void SimWmi::CoUninitialize() {
 }
 
 HRESULT SimWmi::CoInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG authServiceCount,
-                                     SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1, DWORD authnLevel,
-                                     DWORD impLevel, void* authList, DWORD capabilities, void* reserved3) {
+                                     SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1,
+                                     DWORD authnLevel, DWORD impLevel, void* authList, DWORD capabilities,
+                                     void* reserved3) {
     state_->log("CoInitializeSecurity descriptor=" + pointerOf(descriptor) +
                 " services=" + std::to_string(authServiceCount) + " list=" + pointerOf(authServices) +
                 " authn=" + std::to_string(authnLevel) + " imp=" + std::to_string(impLevel) +
@@ -422,9 +432,9 @@ HRESULT SimWmi::CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD contex
     return S_OK;
 }
 
-HRESULT SimWmi::CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService, OLECHAR* principalName,
-                                  DWORD authnLevel, DWORD impLevel, RPC_AUTH_IDENTITY_HANDLE authInfo,
-                                  DWORD capabilities) {
+HRESULT SimWmi::CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService,
+                                  OLECHAR* principalName, DWORD authnLevel, DWORD impLevel,
+                                  RPC_AUTH_IDENTITY_HANDLE authInfo, DWORD capabilities) {
     bool isServices = false;
     {
         std::lock_guard<std::mutex> guard(state_->lock);

@@ -19,10 +19,10 @@ enum class WmiStep {
     Initialize,    // CoInitializeEx
     CreateLocator, // CoCreateInstance of the locator
     ConnectServer,
-    ProxyBlanket,  // CoSetProxyBlanket
+    ProxyBlanket, // CoSetProxyBlanket
     ExecQuery,
-    Next,          // the query enumerator's Next
-    GetProperty,   // a result object's Get
+    Next,        // the query enumerator's Next
+    GetProperty, // a result object's Get
 };
 
 struct WmiFault {
@@ -85,7 +85,8 @@ public:
     HRESULT CoInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG authServiceCount,
                                  SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1, DWORD authnLevel,
                                  DWORD impLevel, void* authList, DWORD capabilities, void* reserved3);
-    HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID interfaceId, LPVOID* object);
+    HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID interfaceId,
+                             LPVOID* object);
     HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService, OLECHAR* principalName,
                               DWORD authnLevel, DWORD impLevel, RPC_AUTH_IDENTITY_HANDLE authInfo,
                               DWORD capabilities);

@@ -25,8 +25,9 @@ Header Read(const IoRequest& request) {
 
 std::string Mismatch(const char* name, std::uint32_t value, std::uint32_t expected) {
     char text[160];
-    std::snprintf(text, sizeof text, "%s is %u (0x%X), expected %u (0x%X)", name, static_cast<unsigned>(value),
-                  static_cast<unsigned>(value), static_cast<unsigned>(expected), static_cast<unsigned>(expected));
+    std::snprintf(text, sizeof text, "%s is %u (0x%X), expected %u (0x%X)", name,
+                  static_cast<unsigned>(value), static_cast<unsigned>(value), static_cast<unsigned>(expected),
+                  static_cast<unsigned>(expected));
     return text;
 }
 
@@ -70,9 +71,13 @@ void WriteReply(const IoRequest& request, std::uint32_t returnCode, std::uint32_
     Out32(request, OFFSET_LENGTH, length);
 }
 
-std::uint32_t In32(const IoRequest& request, DWORD offset) { return Platform::ReadLe32(request.input + offset); }
+std::uint32_t In32(const IoRequest& request, DWORD offset) {
+    return Platform::ReadLe32(request.input + offset);
+}
 
-std::uint16_t In16(const IoRequest& request, DWORD offset) { return Platform::ReadLe16(request.input + offset); }
+std::uint16_t In16(const IoRequest& request, DWORD offset) {
+    return Platform::ReadLe16(request.input + offset);
+}
 
 void Out32(const IoRequest& request, DWORD offset, std::uint32_t value) {
     Platform::WriteLe32(request.output + offset, value);

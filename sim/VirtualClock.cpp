@@ -7,7 +7,8 @@
 
 namespace Sim {
 
-VirtualClock::VirtualClock(std::uint32_t watchdogMilliseconds) : watchdogMilliseconds_(watchdogMilliseconds) {}
+VirtualClock::VirtualClock(std::uint32_t watchdogMilliseconds)
+    : watchdogMilliseconds_(watchdogMilliseconds) {}
 
 void VirtualClock::Sleep(DWORD milliseconds) {
     std::function<void(DWORD)> hook;
@@ -113,6 +114,8 @@ void VirtualClock::SetWaitHook(std::function<void(HANDLE, DWORD)> hook) {
 ScopedVirtualClock::ScopedVirtualClock(std::uint32_t watchdogMilliseconds)
     : clock_(watchdogMilliseconds), previous_(Platform::InstallClock(&clock_)) {}
 
-ScopedVirtualClock::~ScopedVirtualClock() { Platform::InstallClock(previous_); }
+ScopedVirtualClock::~ScopedVirtualClock() {
+    Platform::InstallClock(previous_);
+}
 
 } // namespace Sim

@@ -85,7 +85,9 @@ std::string nameOf(const RecordWords& words, unsigned first) {
     return text;
 }
 
-bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+bool isPowerOfTwo(std::uint32_t value) {
+    return value != 0 && (value & (value - 1)) == 0;
+}
 
 std::uint64_t bytesOf(const RecordWords& disk) {
     std::uint64_t blocks =
@@ -112,7 +114,8 @@ RecordWords VolumeModification::diskRecord(const RaidConfigStore& store, unsigne
 }
 
 std::uint32_t VolumeModification::checkAdded(const RaidConfigStore& store, const RecordWords& volume,
-                                             std::uint64_t smallestMemberBytes, std::vector<unsigned>& added) {
+                                             std::uint64_t smallestMemberBytes,
+                                             std::vector<unsigned>& added) {
     using namespace RaidDiskState;
     for (unsigned d = 0; d < store.disks_.size(); ++d) {
         RecordWords record = diskRecord(store, d);
@@ -274,8 +277,8 @@ std::uint32_t VolumeModification::Trigger(RaidConfigStore& store, std::uint32_t 
         words[Disk::MEMBER_CHECKBOX] = 0;
     }
     if (!plan.added.empty()) {
-        array.words[Array::TOTAL_MB] = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(static_cast<std::uint64_t>(plan.smallestMB) * array.members.size(), MAX_SIZE_MB));
+        array.words[Array::TOTAL_MB] = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(plan.smallestMB) * array.members.size(), MAX_SIZE_MB));
     }
     RaidConfigStore::VolumeEntry& volume = store.volumes_[plan.volume];
     volume.words[Volume::RAID_LEVEL] = plan.level;

@@ -18,9 +18,10 @@ int main() {
         std::map<std::int32_t, AxoData::Object> picture;
         bool complete = source.Load(picture);
         std::printf("controllers %d, arrays %d, volumes %d, end devices %d, ports %d%s\n",
-                    count<AxoData::managed_ControllerInfo>(picture), count<AxoData::managed_ArrayInfo>(picture),
-                    count<AxoData::managed_VolumeInfo>(picture), count<AxoData::managed_EndDeviceInfo>(picture),
-                    count<AxoData::managed_PortInfo>(picture), complete ? "" : " (with errors)");
+                    count<AxoData::managed_ControllerInfo>(picture),
+                    count<AxoData::managed_ArrayInfo>(picture), count<AxoData::managed_VolumeInfo>(picture),
+                    count<AxoData::managed_EndDeviceInfo>(picture), count<AxoData::managed_PortInfo>(picture),
+                    complete ? "" : " (with errors)");
         source.Close();
         return 0;
     } catch (const _KRA_Error& error) {

@@ -16,16 +16,19 @@ ArrayManagement::InvokeGetArrayInfoIoctl(DeviceHandle* device, unsigned size) co
                             "Unable to retrieve array information. IOCTL was unsuccessful.", device, size);
 }
 
-std::unique_ptr<GetSingleArrayInfoIoctl> ArrayManagement::InvokeGetSingleArrayInfoIoctl(DeviceHandle* device,
-                                                                                        const _zul_guid& array) const {
+std::unique_ptr<GetSingleArrayInfoIoctl>
+ArrayManagement::InvokeGetSingleArrayInfoIoctl(DeviceHandle* device, const _zul_guid& array) const {
     return ZUL_SEND_REQUEST(GetSingleArrayInfoIoctl,
-                            "Unable to retrieve single array information. IOCTL was unsuccessful.", device, array);
+                            "Unable to retrieve single array information. IOCTL was unsuccessful.", device,
+                            array);
 }
 
 std::unique_ptr<SetArrayCachePolicyIoctl>
-ArrayManagement::InvokeSetArrayCachePolicyIoctl(DeviceHandle* device, const _zul_guid& array, bool enable) const {
-    return ZUL_SEND_REQUEST(SetArrayCachePolicyIoctl, "Unable to set array cache policy. IOCTL was unsuccessful.",
-                            device, array, SwitchFlag(enable));
+ArrayManagement::InvokeSetArrayCachePolicyIoctl(DeviceHandle* device, const _zul_guid& array,
+                                                bool enable) const {
+    return ZUL_SEND_REQUEST(SetArrayCachePolicyIoctl,
+                            "Unable to set array cache policy. IOCTL was unsuccessful.", device, array,
+                            SwitchFlag(enable));
 }
 
 } // namespace ZUL

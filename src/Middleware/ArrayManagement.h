@@ -35,10 +35,10 @@ public:
     ArrayManagement& operator=(const ArrayManagement&) = delete;
 
     // Unscoped, of the caller's size, with an all-zero payload.
-    virtual std::unique_ptr<VyreIoctl<GET_ARRAY_INFO_VYRE_MGMT_IOCTL>> InvokeGetArrayInfoIoctl(DeviceHandle* device,
-                                                                                               unsigned size) const;
-    virtual std::unique_ptr<GetSingleArrayInfoIoctl> InvokeGetSingleArrayInfoIoctl(DeviceHandle* device,
-                                                                                   const _zul_guid& array) const;
+    virtual std::unique_ptr<VyreIoctl<GET_ARRAY_INFO_VYRE_MGMT_IOCTL>>
+    InvokeGetArrayInfoIoctl(DeviceHandle* device, unsigned size) const;
+    virtual std::unique_ptr<GetSingleArrayInfoIoctl>
+    InvokeGetSingleArrayInfoIoctl(DeviceHandle* device, const _zul_guid& array) const;
     virtual std::unique_ptr<SetArrayCachePolicyIoctl>
     InvokeSetArrayCachePolicyIoctl(DeviceHandle* device, const _zul_guid& array, bool enable) const;
 

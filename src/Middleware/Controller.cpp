@@ -8,7 +8,8 @@
 
 namespace ZUL {
 
-Controller::Controller(const std::uint8_t* entry, std::shared_ptr<DeviceHandle> device) : device_(std::move(device)) {
+Controller::Controller(const std::uint8_t* entry, std::shared_ptr<DeviceHandle> device)
+    : device_(std::move(device)) {
     std::memcpy(entry_.data(), entry, entry_.size());
 }
 
@@ -21,13 +22,17 @@ std::string Controller::GetName() const {
     return std::string(name, std::find(name, name + ControllerEntry::NameSize, '\0'));
 }
 
-std::uint16_t Controller::GetNumber() const { return Platform::ReadLe16(entry_.data() + ControllerEntry::NumberOffset); }
+std::uint16_t Controller::GetNumber() const {
+    return Platform::ReadLe16(entry_.data() + ControllerEntry::NumberOffset);
+}
 
 std::uint16_t Controller::GetMaxVolumesPerArray() const {
     return Platform::ReadLe16(entry_.data() + ControllerEntry::MaxVolumesPerArrayOffset);
 }
 
-zul_controller_type Controller::GetType() const { return entry_[ControllerEntry::TypeOffset]; }
+zul_controller_type Controller::GetType() const {
+    return entry_[ControllerEntry::TypeOffset];
+}
 
 void Controller::SetDescriptors(const std::uint8_t* bytes, unsigned count) {
     count = std::min(count, RaidLevelDescriptor::MaximumCount);
@@ -36,7 +41,8 @@ void Controller::SetDescriptors(const std::uint8_t* bytes, unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
         std::memcpy(descriptors_[i].data(), bytes + RaidLevelDescriptor::Size * i, RaidLevelDescriptor::Size);
         descriptorMaximum_ =
-            std::max(descriptorMaximum_, Platform::ReadLe16(descriptors_[i].data() + RaidLevelDescriptor::ValueOffset));
+            std::max(descriptorMaximum_,
+                     Platform::ReadLe16(descriptors_[i].data() + RaidLevelDescriptor::ValueOffset));
     }
 }
 

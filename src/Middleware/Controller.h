@@ -54,7 +54,9 @@ public:
     // The largest value at bytes 3-4 of the descriptors; 0 without descriptors.
     std::uint16_t GetDescriptorMaximum() const { return descriptorMaximum_; }
     // The four descriptors; those beyond the driver's count are zero.
-    const std::array<Descriptor, RaidLevelDescriptor::MaximumCount>& GetDescriptors() const { return descriptors_; }
+    const std::array<Descriptor, RaidLevelDescriptor::MaximumCount>& GetDescriptors() const {
+        return descriptors_;
+    }
     // Copies count descriptors (at most 4) from bytes and sets the maximum.
     void SetDescriptors(const std::uint8_t* bytes, unsigned count);
 

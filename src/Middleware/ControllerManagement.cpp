@@ -31,8 +31,8 @@ ControllerManagement::~ControllerManagement() {
 std::unique_ptr<GetSingleControllerInfoIoctl>
 ControllerManagement::InvokeGetControllerInfoIoctl(DeviceHandle* device, const _zul_guid& controller) const {
     return ZUL_SEND_REQUEST(GetSingleControllerInfoIoctl,
-                            "Unable to retrieve single controller information. IOCTL was unsuccessful.", device,
-                            controller);
+                            "Unable to retrieve single controller information. IOCTL was unsuccessful.",
+                            device, controller);
 }
 
 std::unique_ptr<VyreIoctl<GET_CONTROLLER_INFO_VYRE_MGMT_IOCTL>>
@@ -43,9 +43,11 @@ ControllerManagement::InvokeGetControllerInfoIoctl(DeviceHandle* device, unsigne
 }
 
 std::unique_ptr<GetControllerCapabilitiesIoctl>
-ControllerManagement::InvokeGetControllerCapabilitiesIoctl(DeviceHandle* device, const _zul_guid& controller) const {
+ControllerManagement::InvokeGetControllerCapabilitiesIoctl(DeviceHandle* device,
+                                                           const _zul_guid& controller) const {
     return ZUL_SEND_REQUEST(GetControllerCapabilitiesIoctl,
-                            "Unable to retrieve controller capabilities. IOCTL was unsuccessful.", device, controller);
+                            "Unable to retrieve controller capabilities. IOCTL was unsuccessful.", device,
+                            controller);
 }
 
 std::unique_ptr<SetControllerReadPatrolPolicyIoctl>
@@ -73,7 +75,8 @@ void ControllerManagement::UpdateControllers(Controllers& controllers) {
     }
 }
 
-void ControllerManagement::SetAllControllersInfo(const DeviceHandles& devices, Controllers& controllers) const {
+void ControllerManagement::SetAllControllersInfo(const DeviceHandles& devices,
+                                                 Controllers& controllers) const {
     auto expected = static_cast<unsigned>(devices.size());
     // The entry the next device of a multi-controller driver takes.
     std::uint16_t running = 0;
@@ -104,8 +107,8 @@ void ControllerManagement::SetAllControllersInfo(const DeviceHandles& devices, C
             index = running++;
         }
         if (!request->ReplyHolds(ControllerInfoSize(index + 1u))) {
-            throw ZUL_VYRE_EXCEPTION_CODE("Controller information reply does not hold the controller's entry.",
-                                          ERROR_INVALID_DATA);
+            throw ZUL_VYRE_EXCEPTION_CODE(
+                "Controller information reply does not hold the controller's entry.", ERROR_INVALID_DATA);
         }
         const std::uint8_t* entry = reply + FrameEntriesOffset + ControllerEntry::Size * index;
         auto controller = std::make_unique<Controller>(entry, device);
@@ -139,8 +142,8 @@ void ControllerManagement::SetControllerCapabilities(DeviceHandle* device, Contr
             "RAID level descriptors count retrieved from the driver is grater than maximum supported.");
     }
     if (!request->ReplyHolds(CapabilitiesDescriptorsOffset + RaidLevelDescriptor::Size * count)) {
-        throw ZUL_VYRE_EXCEPTION_CODE("Controller capabilities reply does not hold its RAID level descriptors.",
-                                      ERROR_INVALID_DATA);
+        throw ZUL_VYRE_EXCEPTION_CODE(
+            "Controller capabilities reply does not hold its RAID level descriptors.", ERROR_INVALID_DATA);
     }
     controller.SetDescriptors(reply + CapabilitiesDescriptorsOffset, count);
 }

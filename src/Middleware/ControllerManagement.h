@@ -42,8 +42,8 @@ public:
     // The policy requests take the identifier of the device, a controller handle.
     virtual std::unique_ptr<SetControllerReadPatrolPolicyIoctl>
     InvokeSetControllerReadPatrolPolicyIoctl(DeviceHandle* device, bool on) const;
-    virtual std::unique_ptr<SetControllerRohiPolicyIoctl> InvokeSetControllerRohiPolicyIoctl(DeviceHandle* device,
-                                                                                             bool on) const;
+    virtual std::unique_ptr<SetControllerRohiPolicyIoctl>
+    InvokeSetControllerRohiPolicyIoctl(DeviceHandle* device, bool on) const;
 
     // Discovers the controller devices with identifier assignment and adds a
     // record for every controller found. Throws on failure; records added before

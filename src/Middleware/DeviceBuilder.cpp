@@ -55,7 +55,8 @@ bool beginsWith(const WideString& text, const WCHAR* prefix) {
 
 DeviceBuilder::~DeviceBuilder() = default;
 
-bool DeviceBuilder::ReadProperty(HDEVINFO set, SP_DEVINFO_DATA& element, const DEVPROPKEY& key, WideString& text) {
+bool DeviceBuilder::ReadProperty(HDEVINFO set, SP_DEVINFO_DATA& element, const DEVPROPKEY& key,
+                                 WideString& text) {
     WCHAR buffer[propertyBufferBytes / sizeof(WCHAR)] = {};
     DEVPROPTYPE type = 0;
     if (!Platform::SetupDiGetDevicePropertyW(set, &element, &key, &type, reinterpret_cast<PBYTE>(buffer),
@@ -77,8 +78,8 @@ HANDLE DeviceBuilder::OpenDevice(HDEVINFO set, SP_DEVINFO_DATA& element, WideStr
         return INVALID_HANDLE_VALUE;
     }
     path = devicePathPrefix + objectName;
-    return Platform::CreateFile2(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 OPEN_EXISTING, nullptr);
+    return Platform::CreateFile2(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, nullptr);
 }
 
 void DeviceBuilder::AddDevice(DeviceHandles& handles, HDEVINFO set, SP_DEVINFO_DATA& element) {
@@ -114,7 +115,8 @@ void DeviceBuilder::EnumerateDevices(DeviceHandles& handles) {
     }
 }
 
-ControllerDeviceBuilder::ControllerDeviceBuilder(bool assignIdentifiers) : assignIdentifiers_(assignIdentifiers) {}
+ControllerDeviceBuilder::ControllerDeviceBuilder(bool assignIdentifiers)
+    : assignIdentifiers_(assignIdentifiers) {}
 
 ControllerDeviceBuilder::~ControllerDeviceBuilder() = default;
 
@@ -144,8 +146,9 @@ void ControllerDeviceBuilder::AddDevice(DeviceHandles& handles, HDEVINFO set, SP
     if (!row) {
         return;
     }
-    if (*row == virtualControllerRow && (!ReadProperty(set, element, Platform::DevicePropertyDescription, text) ||
-                                         !beginsWith(text, virtualControllerPrefix))) {
+    if (*row == virtualControllerRow &&
+        (!ReadProperty(set, element, Platform::DevicePropertyDescription, text) ||
+         !beginsWith(text, virtualControllerPrefix))) {
         return;
     }
     WideString path;
@@ -188,10 +191,11 @@ bool ControllerDeviceBuilder::AssignControllerIdentifier(std::size_t row,
 
 void ControllerDeviceBuilder::OpenHandles(DeviceHandles& handles) {
     EnumerateDevices(handles);
-    std::stable_sort(handles.begin(), handles.end(),
-                     [](const std::shared_ptr<DeviceHandle>& left, const std::shared_ptr<DeviceHandle>& right) {
-                         return left->GetOrdinal() < right->GetOrdinal();
-                     });
+    std::stable_sort(
+        handles.begin(), handles.end(),
+        [](const std::shared_ptr<DeviceHandle>& left, const std::shared_ptr<DeviceHandle>& right) {
+            return left->GetOrdinal() < right->GetOrdinal();
+        });
     if (handles.size() > MaximumDevices) {
         throw ZUL_VYRE_EXCEPTION("Too many controller devices retrieved.");
     }

@@ -76,8 +76,8 @@ std::string PathText(const WideString& path) {
         return {};
     }
     std::vector<char> text(static_cast<std::size_t>(size));
-    if (Platform::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), length, text.data(), size, nullptr, nullptr) !=
-        size) {
+    if (Platform::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), length, text.data(), size, nullptr,
+                                      nullptr) != size) {
         return {};
     }
     return std::string(text.data(), text.size());

@@ -53,68 +53,72 @@ std::unique_ptr<GetDriveInfoForController>
 DriveManagement::InvokeGetDriveInfoForControllerIoctl(DeviceHandle* device, const _zul_guid& controller,
                                                       unsigned size) const {
     return ZUL_SEND_REQUEST(GetDriveInfoForController,
-                            "Unable to retrieve drive information for controller. IOCTL was unsuccessful.", device,
-                            controller, size);
+                            "Unable to retrieve drive information for controller. IOCTL was unsuccessful.",
+                            device, controller, size);
 }
 
-std::unique_ptr<GetDriveInfoForArray>
-DriveManagement::InvokeGetDriveInfoForArrayIoctl(DeviceHandle* device, const _zul_guid& array, unsigned size) const {
+std::unique_ptr<GetDriveInfoForArray> DriveManagement::InvokeGetDriveInfoForArrayIoctl(DeviceHandle* device,
+                                                                                       const _zul_guid& array,
+                                                                                       unsigned size) const {
     return ZUL_SEND_REQUEST(GetDriveInfoForArray,
-                            "Unable to retrieve drive information for array. IOCTL was unsuccessful.", device, array,
-                            size);
+                            "Unable to retrieve drive information for array. IOCTL was unsuccessful.", device,
+                            array, size);
 }
 
-std::unique_ptr<GetSingleDriveInfoIoctl> DriveManagement::InvokeGetSingleDriveInfoIoctl(DeviceHandle* device,
-                                                                                        const _zul_guid& drive) const {
+std::unique_ptr<GetSingleDriveInfoIoctl>
+DriveManagement::InvokeGetSingleDriveInfoIoctl(DeviceHandle* device, const _zul_guid& drive) const {
     return ZUL_SEND_REQUEST(GetSingleDriveInfoIoctl,
-                            "Unable to retrieve single drive information. IOCTL was unsuccessful.", device, drive);
+                            "Unable to retrieve single drive information. IOCTL was unsuccessful.", device,
+                            drive);
 }
 
 std::unique_ptr<ActivateDriveLedIoctl> DriveManagement::InvokeActivateDriveLedIoctl(DeviceHandle* device,
                                                                                     const _zul_guid& drive) {
-    return ZUL_SEND_REQUEST(ActivateDriveLedIoctl, "Unable to activate drive LED. IOCTL was unsuccessful.", device,
-                            drive);
+    return ZUL_SEND_REQUEST(ActivateDriveLedIoctl, "Unable to activate drive LED. IOCTL was unsuccessful.",
+                            device, drive);
 }
 
-std::unique_ptr<ClearDriveMetadataIoctl> DriveManagement::InvokeClearDriveMetadataIoctl(DeviceHandle* device,
-                                                                                        const _zul_guid& drive) {
-    return ZUL_SEND_REQUEST(ClearDriveMetadataIoctl, "Unable to clear drive metadata. IOCTL was unsuccessful.", device,
-                            drive);
+std::unique_ptr<ClearDriveMetadataIoctl>
+DriveManagement::InvokeClearDriveMetadataIoctl(DeviceHandle* device, const _zul_guid& drive) {
+    return ZUL_SEND_REQUEST(ClearDriveMetadataIoctl,
+                            "Unable to clear drive metadata. IOCTL was unsuccessful.", device, drive);
 }
 
-std::unique_ptr<MarkDriveAsNormalIoctl> DriveManagement::InvokeMarkDriveAsNormalIoctl(DeviceHandle* device,
-                                                                                      const _zul_guid& drive) {
-    return ZUL_SEND_REQUEST(MarkDriveAsNormalIoctl, "Unable to mark drive as normal. IOCTL was unsuccessful.", device,
-                            drive);
+std::unique_ptr<MarkDriveAsNormalIoctl>
+DriveManagement::InvokeMarkDriveAsNormalIoctl(DeviceHandle* device, const _zul_guid& drive) {
+    return ZUL_SEND_REQUEST(MarkDriveAsNormalIoctl, "Unable to mark drive as normal. IOCTL was unsuccessful.",
+                            device, drive);
 }
 
 std::unique_ptr<MarkDriveAsSpareIoctl> DriveManagement::InvokeMarkDriveAsSpareIoctl(DeviceHandle* device,
                                                                                     const _zul_guid& drive) {
-    return ZUL_SEND_REQUEST(MarkDriveAsSpareIoctl, "Unable to mark drive as spare. IOCTL was unsuccessful.", device,
-                            drive);
+    return ZUL_SEND_REQUEST(MarkDriveAsSpareIoctl, "Unable to mark drive as spare. IOCTL was unsuccessful.",
+                            device, drive);
 }
 
 std::unique_ptr<RemoveDriveIoctl> DriveManagement::InvokeRemoveDriveIoctl(DeviceHandle* device,
                                                                           const _zul_guid& drive) {
-    return ZUL_SEND_REQUEST(RemoveDriveIoctl, "Unable to remove drive. IOCTL was unsuccessful.", device, drive);
+    return ZUL_SEND_REQUEST(RemoveDriveIoctl, "Unable to remove drive. IOCTL was unsuccessful.", device,
+                            drive);
 }
 
 std::unique_ptr<ResetSmartEventIoctl> DriveManagement::InvokeResetSmartEventIoctl(DeviceHandle* device,
                                                                                   const _zul_guid& drive) {
-    return ZUL_SEND_REQUEST(ResetSmartEventIoctl, "Unable to reset SMART event. IOCTL was unsuccessful.", device,
-                            drive);
+    return ZUL_SEND_REQUEST(ResetSmartEventIoctl, "Unable to reset SMART event. IOCTL was unsuccessful.",
+                            device, drive);
 }
 
 std::unique_ptr<SetWriteCacheOnDriveIoctl>
 DriveManagement::InvokeSetWriteCacheOnDriveIoctl(DeviceHandle* device, const _zul_guid& drive, bool enable) {
-    return ZUL_SEND_REQUEST(SetWriteCacheOnDriveIoctl, "Unable to set drive write cache. IOCTL was unsuccessful.",
-                            device, drive, SwitchFlag(enable));
+    return ZUL_SEND_REQUEST(SetWriteCacheOnDriveIoctl,
+                            "Unable to set drive write cache. IOCTL was unsuccessful.", device, drive,
+                            SwitchFlag(enable));
 }
 
 std::unique_ptr<UnmarkSpareDriveIoctl> DriveManagement::InvokeUnmarkSpareDriveIoctl(DeviceHandle* device,
                                                                                     const _zul_guid& drive) {
-    return ZUL_SEND_REQUEST(UnmarkSpareDriveIoctl, "Unable to unmark spare drive. IOCTL was unsuccessful.", device,
-                            drive);
+    return ZUL_SEND_REQUEST(UnmarkSpareDriveIoctl, "Unable to unmark spare drive. IOCTL was unsuccessful.",
+                            device, drive);
 }
 
 std::unique_ptr<Drive> DriveManagement::RecordOf(const std::uint8_t* entry, const Controller& controller) {
@@ -125,7 +129,8 @@ std::unique_ptr<Drive> DriveManagement::RecordOf(const std::uint8_t* entry, cons
 
 DriveList DriveManagement::GetAllDrivesInfo(Controller& controller) {
     DeviceHandle* device = controller.GetDeviceHandle().get();
-    auto request = InvokeGetDriveInfoForControllerIoctl(device, controller.GetIdentifier(), ControllerRequestSize);
+    auto request =
+        InvokeGetDriveInfoForControllerIoctl(device, controller.GetIdentifier(), ControllerRequestSize);
     DriveList drives;
     if (request->GetStatus() == ZulStatusSuccess) {
         if (!request->ReplyHolds(FrameEntriesOffset)) {
@@ -135,7 +140,8 @@ DriveList DriveManagement::GetAllDrivesInfo(Controller& controller) {
         const std::uint8_t* reply = request->GetBuffer();
         std::uint16_t count = Platform::ReadLe16(reply + FrameCountOffset);
         if (count > maximumDrives) {
-            throw ZUL_VYRE_EXCEPTION("Drives count retrieved from the driver is grater than maximum supported.");
+            throw ZUL_VYRE_EXCEPTION(
+                "Drives count retrieved from the driver is grater than maximum supported.");
         }
         drives.reserve(count);
         for (std::uint16_t i = 0; i < count; ++i) {
@@ -153,15 +159,17 @@ DriveList DriveManagement::GetAllDrivesInfo(Controller& controller) {
         PerDriveFallback(controller, drives);
         return drives;
     }
-    throw ZUL_ZUL_EXCEPTION("Unable to retrieve drive information for controller. IOCTL completed with error.",
-                            request->GetStatus());
+    throw ZUL_ZUL_EXCEPTION(
+        "Unable to retrieve drive information for controller. IOCTL completed with error.",
+        request->GetStatus());
 }
 
 void DriveManagement::PerDriveFallback(Controller& controller, DriveList& drives) {
     auto* storage = dynamic_cast<StorageManagement*>(this);
     if (storage == nullptr) {
-        throw ZUL_VYRE_EXCEPTION("DriveManagement was not instantiated in StorageManagement context. This indicates "
-                                 "implementation error.");
+        throw ZUL_VYRE_EXCEPTION(
+            "DriveManagement was not instantiated in StorageManagement context. This indicates "
+            "implementation error.");
     }
     DeviceHandle* device = controller.GetDeviceHandle().get();
     std::vector<_zul_guid> identifiers = storage->GetDriveIdentifiers(device);
@@ -171,8 +179,9 @@ void DriveManagement::PerDriveFallback(Controller& controller, DriveList& drives
         try {
             auto single = driveManagement.InvokeGetSingleDriveInfoIoctl(device, identifier);
             if (single->GetStatus() != ZulStatusSuccess) {
-                throw ZUL_ZUL_EXCEPTION("Unable to retrieve single drive information. IOCTL completed with error.",
-                                        single->GetStatus());
+                throw ZUL_ZUL_EXCEPTION(
+                    "Unable to retrieve single drive information. IOCTL completed with error.",
+                    single->GetStatus());
             }
             // A reply without an entry names no drive: skipped like status 264.
             const std::uint8_t* entry = singleEntryOf(*single);
@@ -191,7 +200,8 @@ void DriveManagement::PerDriveFallback(Controller& controller, DriveList& drives
     }
 }
 
-std::unique_ptr<Drive> DriveManagement::GetSingleDriveInfo(Controller& controller, const _zul_guid& drive) const {
+std::unique_ptr<Drive> DriveManagement::GetSingleDriveInfo(Controller& controller,
+                                                           const _zul_guid& drive) const {
     auto request = InvokeGetSingleDriveInfoIoctl(controller.GetDeviceHandle().get(), drive);
     if (request->GetStatus() != ZulStatusSuccess) {
         throw ZUL_ZUL_EXCEPTION("Unable to retrieve single drive information. IOCTL completed with error.",

@@ -47,14 +47,15 @@ public:
     DriveManagement(const DriveManagement&) = delete;
     DriveManagement& operator=(const DriveManagement&) = delete;
 
-    virtual std::unique_ptr<VyreIoctl<GET_DRIVE_INFO_VYRE_MGMT_IOCTL>> InvokeGetAllDrivesInfoIoctl(DeviceHandle* device,
-                                                                                                   unsigned size) const;
+    virtual std::unique_ptr<VyreIoctl<GET_DRIVE_INFO_VYRE_MGMT_IOCTL>>
+    InvokeGetAllDrivesInfoIoctl(DeviceHandle* device, unsigned size) const;
     virtual std::unique_ptr<GetDriveInfoForController>
-    InvokeGetDriveInfoForControllerIoctl(DeviceHandle* device, const _zul_guid& controller, unsigned size) const;
+    InvokeGetDriveInfoForControllerIoctl(DeviceHandle* device, const _zul_guid& controller,
+                                         unsigned size) const;
     virtual std::unique_ptr<GetDriveInfoForArray>
     InvokeGetDriveInfoForArrayIoctl(DeviceHandle* device, const _zul_guid& array, unsigned size) const;
-    virtual std::unique_ptr<GetSingleDriveInfoIoctl> InvokeGetSingleDriveInfoIoctl(DeviceHandle* device,
-                                                                                   const _zul_guid& drive) const;
+    virtual std::unique_ptr<GetSingleDriveInfoIoctl>
+    InvokeGetSingleDriveInfoIoctl(DeviceHandle* device, const _zul_guid& drive) const;
     virtual std::unique_ptr<ActivateDriveLedIoctl> InvokeActivateDriveLedIoctl(DeviceHandle* device,
                                                                                const _zul_guid& drive);
     virtual std::unique_ptr<ClearDriveMetadataIoctl> InvokeClearDriveMetadataIoctl(DeviceHandle* device,
@@ -63,7 +64,8 @@ public:
                                                                                  const _zul_guid& drive);
     virtual std::unique_ptr<MarkDriveAsSpareIoctl> InvokeMarkDriveAsSpareIoctl(DeviceHandle* device,
                                                                                const _zul_guid& drive);
-    virtual std::unique_ptr<RemoveDriveIoctl> InvokeRemoveDriveIoctl(DeviceHandle* device, const _zul_guid& drive);
+    virtual std::unique_ptr<RemoveDriveIoctl> InvokeRemoveDriveIoctl(DeviceHandle* device,
+                                                                     const _zul_guid& drive);
     virtual std::unique_ptr<ResetSmartEventIoctl> InvokeResetSmartEventIoctl(DeviceHandle* device,
                                                                              const _zul_guid& drive);
     virtual std::unique_ptr<SetWriteCacheOnDriveIoctl>

@@ -4,7 +4,6 @@
 
 #include "platform/ByteOrder.h"
 
-
 namespace ZUL {
 namespace {
 
@@ -22,7 +21,8 @@ struct IdentifierTexts {
 
 constexpr IdentifierTexts controllerTexts{
     "Unable to retrieve controller identifiers. IOCTL was unsuccessful.",
-    "Expected retrieving controller identifiers to fail on the first try due to data length being invalid. Other "
+    "Expected retrieving controller identifiers to fail on the first try due to data length being invalid. "
+    "Other "
     "status was returned.",
     "Zero controller identifiers count retrieved. Expected at least one.",
     "Unable to retrieve controller identifiers. IOCTL completed with error.",
@@ -30,35 +30,35 @@ constexpr IdentifierTexts controllerTexts{
     "Controller identifiers reply does not hold its count.",
     "Controller identifiers reply does not hold all its identifiers."};
 
-constexpr IdentifierTexts driveTexts{
-    "Unable to retrieve drive identifiers. IOCTL was unsuccessful.",
-    "Expected retrieving drive identifiers to fail on the first try due to data length being invalid. Other status "
-    "was returned.",
-    nullptr,
-    "Unable to retrieve drive identifiers. IOCTL completed with error.",
-    "Empty drive identifier retrieved",
-    "Drive identifiers reply does not hold its count.",
-    "Drive identifiers reply does not hold all its identifiers."};
+constexpr IdentifierTexts driveTexts{"Unable to retrieve drive identifiers. IOCTL was unsuccessful.",
+                                     "Expected retrieving drive identifiers to fail on the first try due to "
+                                     "data length being invalid. Other status "
+                                     "was returned.",
+                                     nullptr,
+                                     "Unable to retrieve drive identifiers. IOCTL completed with error.",
+                                     "Empty drive identifier retrieved",
+                                     "Drive identifiers reply does not hold its count.",
+                                     "Drive identifiers reply does not hold all its identifiers."};
 
-constexpr IdentifierTexts volumeTexts{
-    "Unable to retrieve volume identifiers. IOCTL was unsuccessful.",
-    "Expected retrieving volume identifiers to fail on the first try due to data length being invalid. Other status "
-    "was returned.",
-    nullptr,
-    "Unable to retrieve volume identifiers. IOCTL completed with error.",
-    "Empty volume identifier retrieved",
-    "Volume identifiers reply does not hold its count.",
-    "Volume identifiers reply does not hold all its identifiers."};
+constexpr IdentifierTexts volumeTexts{"Unable to retrieve volume identifiers. IOCTL was unsuccessful.",
+                                      "Expected retrieving volume identifiers to fail on the first try due "
+                                      "to data length being invalid. Other status "
+                                      "was returned.",
+                                      nullptr,
+                                      "Unable to retrieve volume identifiers. IOCTL completed with error.",
+                                      "Empty volume identifier retrieved",
+                                      "Volume identifiers reply does not hold its count.",
+                                      "Volume identifiers reply does not hold all its identifiers."};
 
-constexpr IdentifierTexts arrayTexts{
-    "Unable to retrieve array identifiers. IOCTL was unsuccessful.",
-    "Expected retrieving array identifiers to fail on the first try due to data length being invalid. Other status "
-    "was returned.",
-    nullptr,
-    "Unable to retrieve array identifiers. IOCTL completed with error.",
-    "Empty array identifier retrieved",
-    "Array identifiers reply does not hold its count.",
-    "Array identifiers reply does not hold all its identifiers."};
+constexpr IdentifierTexts arrayTexts{"Unable to retrieve array identifiers. IOCTL was unsuccessful.",
+                                     "Expected retrieving array identifiers to fail on the first try due to "
+                                     "data length being invalid. Other status "
+                                     "was returned.",
+                                     nullptr,
+                                     "Unable to retrieve array identifiers. IOCTL completed with error.",
+                                     "Empty array identifier retrieved",
+                                     "Array identifiers reply does not hold its count.",
+                                     "Array identifiers reply does not hold all its identifiers."};
 
 // The count of a reply that holds it.
 template <typename T>
@@ -78,7 +78,8 @@ std::unique_ptr<VyreIoctl<T>> invokeTwoCalls(DeviceHandle* device, const Identif
     auto request = std::make_unique<VyreIoctl<T>>(device, ScopedFrameSize);
     request->InvokeOrThrow(texts.notSent, function, ZUL_SOURCE_PATH, __LINE__);
     if (request->GetStatus() != ZulStatusBufferTooSmall) {
-        throw ZulException(texts.firstCallNotRefused, request->GetStatus(), function, ZUL_SOURCE_FILE, __LINE__);
+        throw ZulException(texts.firstCallNotRefused, request->GetStatus(), function, ZUL_SOURCE_FILE,
+                           __LINE__);
     }
     std::uint32_t count = replyCount(*request, texts, function);
     if (count == 0 && texts.zeroCount != nullptr) {
@@ -105,7 +106,8 @@ template <typename T>
 std::vector<_zul_guid> identifiersOf(const VyreIoctl<T>& request, const IdentifierTexts& texts,
                                      const char* function) {
     if (request.GetStatus() != ZulStatusSuccess) {
-        throw ZulException(texts.completedWithError, request.GetStatus(), function, ZUL_SOURCE_FILE, __LINE__);
+        throw ZulException(texts.completedWithError, request.GetStatus(), function, ZUL_SOURCE_FILE,
+                           __LINE__);
     }
     const std::uint8_t* buffer = request.GetBuffer();
     std::uint32_t room = (request.GetSize() - FrameEntriesOffset) / _zul_guid::Size;
@@ -143,16 +145,19 @@ GenericManagement::InvokeGetDriveIdentifiersIoctl(DeviceHandle* device) const {
 }
 
 std::unique_ptr<GetDriveIdentifiersForVolumeIoctl>
-GenericManagement::InvokeGetDriveIdentifiersForVolumeIoctl(DeviceHandle* device, const _zul_guid& volume) const {
+GenericManagement::InvokeGetDriveIdentifiersForVolumeIoctl(DeviceHandle* device,
+                                                           const _zul_guid& volume) const {
     return invokeScoped<GetDriveIdentifiersForVolumeIoctl>(
         device, volume, "Unable to retrieve drive identifiers for volume. IOCTL was unsuccessful.",
         __PRETTY_FUNCTION__);
 }
 
 std::unique_ptr<GetDriveIdentifiersForArrayIoctl>
-GenericManagement::InvokeGetDriveIdentifiersForArrayIoctl(DeviceHandle* device, const _zul_guid& array) const {
+GenericManagement::InvokeGetDriveIdentifiersForArrayIoctl(DeviceHandle* device,
+                                                          const _zul_guid& array) const {
     return invokeScoped<GetDriveIdentifiersForArrayIoctl>(
-        device, array, "Unable to retrieve drive identifiers for array. IOCTL was unsuccessful.", __PRETTY_FUNCTION__);
+        device, array, "Unable to retrieve drive identifiers for array. IOCTL was unsuccessful.",
+        __PRETTY_FUNCTION__);
 }
 
 std::unique_ptr<GetDriveIdentifiersForControllerIoctl>
@@ -169,7 +174,8 @@ GenericManagement::InvokeGetVolumeIdentifiersIoctl(DeviceHandle* device) const {
 }
 
 std::unique_ptr<GetVolumeIdentifiersForArrayIoctl>
-GenericManagement::InvokeGetVolumeIdentifiersForArrayIoctl(DeviceHandle* device, const _zul_guid& array) const {
+GenericManagement::InvokeGetVolumeIdentifiersForArrayIoctl(DeviceHandle* device,
+                                                           const _zul_guid& array) const {
     return invokeScoped<GetVolumeIdentifiersForArrayIoctl>(
         device, array, "Unable to retrieve volume identifiers for array. IOCTL was unsuccessful.",
         __PRETTY_FUNCTION__);
@@ -198,7 +204,8 @@ GenericManagement::InvokeGetArrayIdentifiersForControllerIoctl(DeviceHandle* dev
 
 std::unique_ptr<VyreIoctl<GET_CONTROLLER_IDENTIFIERS_MGMT_IOCTL>>
 GenericManagement::InvokeGetControllerIdentifiersIoctl(DeviceHandle* device) const {
-    return invokeTwoCalls<GET_CONTROLLER_IDENTIFIERS_MGMT_IOCTL>(device, controllerTexts, __PRETTY_FUNCTION__);
+    return invokeTwoCalls<GET_CONTROLLER_IDENTIFIERS_MGMT_IOCTL>(device, controllerTexts,
+                                                                 __PRETTY_FUNCTION__);
 }
 
 std::vector<_zul_guid> GenericManagement::GetControllerIdentifiers(DeviceHandle* device) const {

@@ -16,10 +16,13 @@ namespace ZUL {
 // 49 bytes hold the count of the reply, not the identifiers.
 using GetDriveIdentifiersForVolumeIoctl = ScopedIoctl<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL, ZulScopeVolume>;
 using GetDriveIdentifiersForArrayIoctl = ScopedIoctl<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL, ZulScopeArray>;
-using GetDriveIdentifiersForControllerIoctl = ScopedIoctl<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL, ZulScopeController>;
+using GetDriveIdentifiersForControllerIoctl =
+    ScopedIoctl<GET_DRIVE_IDENTIFIERS_MGMT_IOCTL, ZulScopeController>;
 using GetVolumeIdentifiersForArrayIoctl = ScopedIoctl<GET_VOLUME_IDENTIFIERS_MGMT_IOCTL, ZulScopeArray>;
-using GetVolumeIdentifiersForControllerIoctl = ScopedIoctl<GET_VOLUME_IDENTIFIERS_MGMT_IOCTL, ZulScopeController>;
-using GetArrayIdentifiersForControllerIoctl = ScopedIoctl<GET_ARRAY_IDENTIFIERS_MGMT_IOCTL, ZulScopeController>;
+using GetVolumeIdentifiersForControllerIoctl =
+    ScopedIoctl<GET_VOLUME_IDENTIFIERS_MGMT_IOCTL, ZulScopeController>;
+using GetArrayIdentifiersForControllerIoctl =
+    ScopedIoctl<GET_ARRAY_IDENTIFIERS_MGMT_IOCTL, ZulScopeController>;
 
 class GenericManagement {
 public:

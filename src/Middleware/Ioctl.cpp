@@ -73,8 +73,8 @@ void Ioctl::StartInvoke() {
         return;
     }
     if (result == WAIT_TIMEOUT) {
-        throw ZUL_VYRE_EXCEPTION_CODE("Timed out waiting for mutex for device: " + PathText(device_->GetDevicePath()),
-                                      ERROR_TIMEOUT);
+        throw ZUL_VYRE_EXCEPTION_CODE(
+            "Timed out waiting for mutex for device: " + PathText(device_->GetDevicePath()), ERROR_TIMEOUT);
     }
     DWORD error = Platform::GetLastError();
     throw ZUL_VYRE_EXCEPTION_CODE("Unable to acquire mutex for device: " + PathText(device_->GetDevicePath()),
@@ -90,8 +90,8 @@ std::uint32_t Ioctl::Execute() {
 void Ioctl::EndInvoke() {
     if (!Platform::ReleaseMutex(device_->GetMutex())) {
         DWORD error = Platform::GetLastError();
-        throw ZUL_VYRE_EXCEPTION_CODE("Unable to release mutex for device: " + PathText(device_->GetDevicePath()),
-                                      error);
+        throw ZUL_VYRE_EXCEPTION_CODE(
+            "Unable to release mutex for device: " + PathText(device_->GetDevicePath()), error);
     }
 }
 
@@ -192,17 +192,21 @@ std::uint32_t Ioctl::SendFrame(std::uint8_t* buffer, std::uint32_t size, std::ui
     return 0xFFFFFFFFu;
 }
 
-void Ioctl::WriteScope(std::uint8_t* buffer, std::uint32_t size, zul_scope_type scope, const _zul_guid& identifier) {
+void Ioctl::WriteScope(std::uint8_t* buffer, std::uint32_t size, zul_scope_type scope,
+                       const _zul_guid& identifier) {
     if (size < ScopedFrameSize) {
-        throw ZUL_VYRE_EXCEPTION_CODE("Request size is too small for a scoped request.", ERROR_INVALID_PARAMETER);
+        throw ZUL_VYRE_EXCEPTION_CODE("Request size is too small for a scoped request.",
+                                      ERROR_INVALID_PARAMETER);
     }
     buffer[FrameScopeOffset] = static_cast<std::uint8_t>(scope & 0x07);
     identifier.ToBytes(buffer + FrameScopedIdentifierOffset);
 }
 
-std::uint8_t* Ioctl::FieldAt(std::uint8_t* buffer, std::uint32_t size, std::uint32_t offset, std::uint32_t length) {
+std::uint8_t* Ioctl::FieldAt(std::uint8_t* buffer, std::uint32_t size, std::uint32_t offset,
+                             std::uint32_t length) {
     if (offset > size || length > size - offset) {
-        throw ZUL_VYRE_EXCEPTION_CODE("Request size is too small for the request's fields.", ERROR_INVALID_PARAMETER);
+        throw ZUL_VYRE_EXCEPTION_CODE("Request size is too small for the request's fields.",
+                                      ERROR_INVALID_PARAMETER);
     }
     return buffer + offset;
 }

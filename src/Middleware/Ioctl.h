@@ -43,7 +43,8 @@ public:
     void InvokeOrThrow(const std::string& notSentMessage, const char* function, const std::string& file,
                        std::uint32_t line);
     // The same, with the exception's texts made only when it throws.
-    void InvokeOrThrow(std::string_view notSentMessage, const char* function, SourcePath file, std::uint32_t line);
+    void InvokeOrThrow(std::string_view notSentMessage, const char* function, SourcePath file,
+                       std::uint32_t line);
 
     DeviceHandle* GetDevice() const { return device_; }
     // The bytes the driver returned, 0 until a send.
@@ -126,7 +127,8 @@ protected:
         identifier.ToBytes(FieldAt(buffer_, size_, offset, _zul_guid::Size));
     }
     // The first count identifiers, one after the other from offset.
-    void SetIdentifiers(std::uint32_t offset, const std::vector<_zul_guid>& identifiers, std::uint16_t count) {
+    void SetIdentifiers(std::uint32_t offset, const std::vector<_zul_guid>& identifiers,
+                        std::uint16_t count) {
         for (std::uint32_t i = 0; i < count; ++i) {
             SetIdentifier(offset + _zul_guid::Size * i, identifiers[i]);
         }
@@ -148,8 +150,9 @@ private:
 // Builds a request for the device, sends it and returns it with its status
 // unread; throws VyreException with the message when it was not sent.
 template <typename Request, typename... Arguments>
-std::unique_ptr<Request> SendRequest(const std::string& notSentMessage, const char* function, const std::string& file,
-                                     std::uint32_t line, DeviceHandle* device, Arguments&&... arguments) {
+std::unique_ptr<Request> SendRequest(const std::string& notSentMessage, const char* function,
+                                     const std::string& file, std::uint32_t line, DeviceHandle* device,
+                                     Arguments&&... arguments) {
     auto request = std::make_unique<Request>(device, std::forward<Arguments>(arguments)...);
     request->InvokeOrThrow(notSentMessage, function, file, line);
     return request;
@@ -167,5 +170,5 @@ std::unique_ptr<Request> SendRequest(std::string_view notSentMessage, const char
 } // namespace ZUL
 
 // Send sites name their operation, source file and line, as exceptions do.
-#define ZUL_SEND_REQUEST(Request, message, ...)                                                                  \
+#define ZUL_SEND_REQUEST(Request, message, ...)                                                              \
     ::ZUL::SendRequest<Request>((message), __PRETTY_FUNCTION__, ZUL_SOURCE_PATH, __LINE__, __VA_ARGS__)

@@ -34,7 +34,9 @@ inline constexpr std::uint32_t FrameEntriesOffset = 34;
 
 // Identifier lists in a request: a count n is the caller's number cut to 16 bits.
 inline constexpr std::uint32_t GuidSize = 16;
-constexpr std::uint16_t CutCount(std::size_t count) { return static_cast<std::uint16_t>(count); }
+constexpr std::uint16_t CutCount(std::size_t count) {
+    return static_cast<std::uint16_t>(count);
+}
 
 // Controller information: 34 + 335 n bytes.
 inline constexpr std::uint32_t ControllerInfoEntrySize = 335;
@@ -48,8 +50,12 @@ constexpr std::uint32_t DriveInfoSize(std::uint32_t entries) {
 }
 
 // Reads are (0x11000 | function) x 4, changes (0x12000 | function) x 4.
-constexpr std::uint32_t ReadControlCode(std::uint32_t function) { return (0x11000u | function) * 4u; }
-constexpr std::uint32_t WriteControlCode(std::uint32_t function) { return (0x12000u | function) * 4u; }
+constexpr std::uint32_t ReadControlCode(std::uint32_t function) {
+    return (0x11000u | function) * 4u;
+}
+constexpr std::uint32_t WriteControlCode(std::uint32_t function) {
+    return (0x12000u | function) * 4u;
+}
 
 // A request structure: its control code, its usual total size and the smallest
 // total size that holds its fixed fields.

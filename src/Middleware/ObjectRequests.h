@@ -15,9 +15,13 @@ inline constexpr std::uint32_t ObjectIdentifierOffset = 32;
 inline constexpr std::uint32_t ObjectFlagOffset = 48;
 
 // The flag byte of a switch request: bit 7 is the state.
-constexpr std::uint8_t SwitchFlag(bool on) { return on ? 0x80 : 0x00; }
+constexpr std::uint8_t SwitchFlag(bool on) {
+    return on ? 0x80 : 0x00;
+}
 // A policy in bits 4 to 7 of its byte.
-constexpr std::uint8_t PolicyFlag(std::uint8_t policy) { return static_cast<std::uint8_t>(policy << 4); }
+constexpr std::uint8_t PolicyFlag(std::uint8_t policy) {
+    return static_cast<std::uint8_t>(policy << 4);
+}
 
 template <typename T> class ObjectIoctl : public VyreIoctl<T> {
 public:
@@ -37,7 +41,8 @@ public:
 
 template <typename T, zul_scope_type Scope> class ScopedIoctl : public VyreIoctl<T> {
 public:
-    ScopedIoctl(DeviceHandle* device, const _zul_guid& object) : ScopedIoctl(device, object, T::DefaultSize) {}
+    ScopedIoctl(DeviceHandle* device, const _zul_guid& object)
+        : ScopedIoctl(device, object, T::DefaultSize) {}
     ScopedIoctl(DeviceHandle* device, const _zul_guid& object, std::uint32_t size)
         : VyreIoctl<T>(device, size, ScopedFrameSize) {
         this->SetScope(Scope, object);

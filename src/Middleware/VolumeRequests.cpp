@@ -35,8 +35,9 @@ ExpandVolumeIoctl::ExpandVolumeIoctl(DeviceHandle* device, const _zul_expand_vol
     SetLe64(48, request.size);
 }
 
-ChangeRaidLevelIoctl::ChangeRaidLevelIoctl(DeviceHandle* device, const _zul_guid& volume, zul_strip_size stripSize,
-                                           zul_raid_level raidLevel, const std::vector<_zul_guid>& drives)
+ChangeRaidLevelIoctl::ChangeRaidLevelIoctl(DeviceHandle* device, const _zul_guid& volume,
+                                           zul_strip_size stripSize, zul_raid_level raidLevel,
+                                           const std::vector<_zul_guid>& drives)
     : VyreIoctl(device, sizeWithDrives<CHANGE_RAID_LEVEL_VYRE_MGMT_IOCTL>(CutCount(drives.size()))) {
     std::uint16_t count = CutCount(drives.size());
     SetIdentifier(32, volume);
@@ -67,8 +68,10 @@ AddDrivesToArrayIoctl::AddDrivesToArrayIoctl(DeviceHandle* device, const _zul_gu
     SetIdentifiers(50, drives, count);
 }
 
-SetVolumeRaidWriteHolePolicyIoctl::SetVolumeRaidWriteHolePolicyIoctl(DeviceHandle* device, const _zul_guid& volume,
-                                                                     std::uint8_t policy, const _zul_guid& drive)
+SetVolumeRaidWriteHolePolicyIoctl::SetVolumeRaidWriteHolePolicyIoctl(DeviceHandle* device,
+                                                                     const _zul_guid& volume,
+                                                                     std::uint8_t policy,
+                                                                     const _zul_guid& drive)
     : VyreIoctl(device) {
     SetIdentifier(32, volume);
     SetByte(48, policy);

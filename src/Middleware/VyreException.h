@@ -54,12 +54,16 @@ public:
 
 // Throw sites name their operation, source file and line.
 #define ZUL_SOURCE_FILE ::ZUL::SourceFileOf(__FILE__)
-#define ZUL_SOURCE_PATH ::ZUL::SourcePath{__FILE__}
-#define ZUL_VYRE_EXCEPTION(message) ::ZUL::VyreException((message), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__)
-#define ZUL_VYRE_EXCEPTION_CODE(message, code)                                                                   \
+#define ZUL_SOURCE_PATH                                                                                      \
+    ::ZUL::SourcePath {                                                                                      \
+        __FILE__                                                                                             \
+    }
+#define ZUL_VYRE_EXCEPTION(message)                                                                          \
+    ::ZUL::VyreException((message), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__)
+#define ZUL_VYRE_EXCEPTION_CODE(message, code)                                                               \
     ::ZUL::VyreException((message), (code), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__)
-#define ZUL_ZUL_EXCEPTION(message, status)                                                                       \
+#define ZUL_ZUL_EXCEPTION(message, status)                                                                   \
     ::ZUL::ZulException((message), (status), __PRETTY_FUNCTION__, ZUL_SOURCE_FILE, __LINE__)
 // Sends a request, throwing VyreException with the message when it was not sent.
-#define ZUL_INVOKE_OR_THROW(request, message)                                                                    \
+#define ZUL_INVOKE_OR_THROW(request, message)                                                                \
     (request).InvokeOrThrow((message), __PRETTY_FUNCTION__, ZUL_SOURCE_PATH, __LINE__)

@@ -19,15 +19,20 @@ std::size_t PortsAndDisksBound(const Controller& controller, const EntryList&) {
     return controller.GetPorts().size() + controller.GetDisks().size();
 }
 
-std::size_t EntryCountBound(const Controller&, const EntryList& entries) { return entries.size(); }
+std::size_t EntryCountBound(const Controller&, const EntryList& entries) {
+    return entries.size();
+}
 
-CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD* handleCount, const Texts& texts,
+CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD* handleCount,
+                                     const Texts& texts,
                                      const std::function<std::vector<DWORD>(const Controller&)>& entriesOf) {
     return FillPerController(session, handleList, handleCount, texts, entriesOf, &PortsAndDisksBound);
 }
 
-CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD* handleCount, const Texts& texts,
-                                     const std::function<EntryList(const Controller&)>& entriesOf, Bound boundOf) {
+CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD* handleCount,
+                                     const Texts& texts,
+                                     const std::function<EntryList(const Controller&)>& entriesOf,
+                                     Bound boundOf) {
     CConsolidatedError error;
     if (RejectsNullList(handleList, handleCount, error)) {
         return error;
@@ -44,14 +49,16 @@ CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD*
         std::vector<DWORD> entries = entriesOf(*controller);
         needed += entries.size();
         if (boundOf(*controller, entries) > capacity) {
-            failure.emplace(KraErrors::Make(CConsolidatedError::ZUL_ERROR_BUFFER_TOO_SMALL, texts.controllerLarge));
+            failure.emplace(
+                KraErrors::Make(CConsolidatedError::ZUL_ERROR_BUFFER_TOO_SMALL, texts.controllerLarge));
             continue;
         }
         for (DWORD handle : entries) {
             if (written < capacity) {
                 handleList[written++] = handle;
             } else {
-                failure.emplace(KraErrors::Make(CConsolidatedError::GENERAL_ERROR_OUT_OF_MEMORY, texts.overflow));
+                failure.emplace(
+                    KraErrors::Make(CConsolidatedError::GENERAL_ERROR_OUT_OF_MEMORY, texts.overflow));
             }
         }
     }
@@ -63,8 +70,8 @@ CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD*
     return error;
 }
 
-CConsolidatedError FillWhole(const std::vector<DWORD>& handles, DWORD* handleList, DWORD* handleCount, DWORD code,
-                             const char* tooSmall) {
+CConsolidatedError FillWhole(const std::vector<DWORD>& handles, DWORD* handleList, DWORD* handleCount,
+                             DWORD code, const char* tooSmall) {
     if (*handleCount < handles.size()) {
         *handleCount = static_cast<DWORD>(handles.size());
         return KraErrors::Make(code, tooSmall);
@@ -77,4 +84,3 @@ CConsolidatedError FillWhole(const std::vector<DWORD>& handles, DWORD* handleLis
 }
 
 } // namespace HandleList
-

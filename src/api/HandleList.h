@@ -29,14 +29,17 @@ bool RejectsNullList(const DWORD* handleList, const DWORD* handleCount, CConsoli
 // with the first error; an entry that does not fit raises the overflow error;
 // later controllers are still visited and the error raised last is returned.
 // Handles are registered for every entry, written or not.
-CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD* handleCount, const Texts& texts,
+CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD* handleCount,
+                                     const Texts& texts,
                                      const std::function<std::vector<DWORD>(const Controller&)>& entriesOf);
 // The same with the controller's bound given by boundOf (its entries and the
 // entries' number).
 using EntryList = std::vector<DWORD>;
 using Bound = std::size_t (*)(const Controller& controller, const EntryList& entries);
-CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD* handleCount, const Texts& texts,
-                                     const std::function<EntryList(const Controller&)>& entriesOf, Bound boundOf);
+CConsolidatedError FillPerController(Session* session, DWORD* handleList, DWORD* handleCount,
+                                     const Texts& texts,
+                                     const std::function<EntryList(const Controller&)>& entriesOf,
+                                     Bound boundOf);
 // Bounds: the controller's port objects and disks, or its own entries.
 std::size_t PortsAndDisksBound(const Controller& controller, const EntryList& entries);
 std::size_t EntryCountBound(const Controller& controller, const EntryList& entries);
@@ -53,7 +56,7 @@ template <typename Objects> EntryList HandlesOf(const Objects& objects) {
 
 // One list of a fixed number of entries (controllers, RAID infos): too small
 // gives the error with the text and the number needed; nothing is written then.
-CConsolidatedError FillWhole(const std::vector<DWORD>& handles, DWORD* handleList, DWORD* handleCount, DWORD code,
-                             const char* tooSmall);
+CConsolidatedError FillWhole(const std::vector<DWORD>& handles, DWORD* handleList, DWORD* handleCount,
+                             DWORD code, const char* tooSmall);
 
 } // namespace HandleList

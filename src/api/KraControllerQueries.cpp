@@ -24,8 +24,8 @@ using Error = CConsolidatedError;
 using View = RaidVersionView;
 
 // Positions in a PCI configuration header.
-constexpr DWORD PCI_VENDOR = 0, PCI_DEVICE = 2, PCI_REVISION = 8, PCI_SUBCLASS = 10, PCI_SUBSYSTEM_VENDOR = 44,
-                PCI_SUBSYSTEM = 46, PCI_HEADER_READ = 48;
+constexpr DWORD PCI_VENDOR = 0, PCI_DEVICE = 2, PCI_REVISION = 8, PCI_SUBCLASS = 10,
+                PCI_SUBSYSTEM_VENDOR = 44, PCI_SUBSYSTEM = 46, PCI_HEADER_READ = 48;
 
 // PCI subclasses of mass-storage controllers that are RAID controllers.
 constexpr std::uint8_t SUBCLASS_RAID = 4, SUBCLASS_SATA = 7;
@@ -36,7 +36,9 @@ constexpr unsigned F2_DISABLE_ESATA_SPANNING = 0, F2_ENABLE_COERCION = 3;
 constexpr unsigned F3_UNLOCK = 0, F3_LOCATE_LED = 1, F3_ZPODD = 3, F3_ROHI = 5, F3_READ_PATROL = 6,
                    F3_REMOVE_DISK = 11;
 
-std::uint32_t bitOf(std::uint32_t word, unsigned bit) { return (word >> bit) & 1u; }
+std::uint32_t bitOf(std::uint32_t word, unsigned bit) {
+    return (word >> bit) & 1u;
+}
 
 // A configuration field read with its own request; 0 when the read fails.
 template <typename Request> DWORD readPolicy(const Controller& controller) {
@@ -64,8 +66,9 @@ _ZUL_HardwareVersion identityOfAhci(const AhciController& controller) {
 _ZUL_HardwareVersion identityOfDictionary(const DictionaryRaidController& controller) {
     _ZUL_HardwareVersion identity{};
     DWORD size = 0;
-    const BYTE* header =
-        controller.GetDictionary() != nullptr ? controller.GetDictionary()->GetPciConfiguration(&size) : nullptr;
+    const BYTE* header = controller.GetDictionary() != nullptr
+                             ? controller.GetDictionary()->GetPciConfiguration(&size)
+                             : nullptr;
     if (header == nullptr || size < PCI_HEADER_READ) {
         return identity;
     }
@@ -110,7 +113,8 @@ void fillVersions(const View& driver, const View& optionRom, _KRA_ControllerInfo
     info->driverVersionInfo = driver.VersionInfo();
     info->preBootMgrVersionInfo = optionRom.VersionInfo();
     info->prebootManagerLoaded = 0;
-    info->twoTbVolumePrebootSupport = View::InBoth(driver, optionRom, View::OFFSET_FEATURES1, F1_TWO_TB_VOLUMES);
+    info->twoTbVolumePrebootSupport =
+        View::InBoth(driver, optionRom, View::OFFSET_FEATURES1, F1_TWO_TB_VOLUMES);
     info->twoTbDiskPrebootSupport = View::InBoth(driver, optionRom, View::OFFSET_FEATURES1, F1_TWO_TB_DISKS);
     info->commonFeatureBit25 = View::InBoth(driver, optionRom, View::OFFSET_FEATURES1, F1_COMMON_BIT_25);
     info->rohiSupport = View::InBoth(driver, optionRom, View::OFFSET_FEATURES3, F3_ROHI);
@@ -149,7 +153,8 @@ void fillDriverOnlyFlags(const View& driver, _KRA_ControllerInfo* info) {
 
 } // namespace
 
-CConsolidatedError fillControllerInfo(Session* session, const Controller& controller, _KRA_ControllerInfo* info) {
+CConsolidatedError fillControllerInfo(Session* session, const Controller& controller,
+                                      _KRA_ControllerInfo* info) {
     std::memset(info, 0, sizeof *info);
     info->controllerHandle = controller.GetHandle();
     info->markAsSpareSupport = 1;
@@ -207,7 +212,8 @@ CConsolidatedError internalKraGetControllerHandles(Session* session, DWORD* hand
                                  "Insufficient handle count passed into get controller handles\n");
 }
 
-CConsolidatedError internalKraGetControllerInfo(Session* session, DWORD controllerHandle, _KRA_ControllerInfo* info) {
+CConsolidatedError internalKraGetControllerInfo(Session* session, DWORD controllerHandle,
+                                                _KRA_ControllerInfo* info) {
     if (session == nullptr) {
         return KraErrors::Make(Error::ZUL_ERROR_INVALID_SESSION,
                                "NULL Session passed into internalKraGetControllerInfo");

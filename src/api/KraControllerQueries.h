@@ -11,5 +11,7 @@ _KRA_Error KraGetControllerInfo(DWORD sessionId, DWORD controllerHandle, _KRA_Co
 
 CConsolidatedError internalKraGetControllerHandles(Session* session, DWORD* handleList, DWORD* handleCount);
 // Also read by the actions for the controller's support flags.
-CConsolidatedError internalKraGetControllerInfo(Session* session, DWORD controllerHandle, _KRA_ControllerInfo* info);
-CConsolidatedError fillControllerInfo(Session* session, const Controller& controller, _KRA_ControllerInfo* info);
+CConsolidatedError internalKraGetControllerInfo(Session* session, DWORD controllerHandle,
+                                                _KRA_ControllerInfo* info);
+CConsolidatedError fillControllerInfo(Session* session, const Controller& controller,
+                                      _KRA_ControllerInfo* info);

@@ -14,14 +14,18 @@ Error notInitialized() {
 
 } // namespace
 
-bool KraIsInitialized() { return SessionTable::Instance().IsInitialized(); }
+bool KraIsInitialized() {
+    return SessionTable::Instance().IsInitialized();
+}
 
 _KRA_Error KraInitialize() {
     SessionTable::Instance().Initialize();
     return ConvertToKraError(Error());
 }
 
-_KRA_Error KraFinalize() { return ConvertToKraError(SessionTable::Instance().Finalize()); }
+_KRA_Error KraFinalize() {
+    return ConvertToKraError(SessionTable::Instance().Finalize());
+}
 
 _KRA_Error KraSessionOpen(DWORD* sessionId) {
     SessionTable& table = SessionTable::Instance();
@@ -36,4 +40,6 @@ _KRA_Error KraSessionOpen(DWORD* sessionId) {
     return ConvertToKraError(table.Open(sessionId));
 }
 
-_KRA_Error KraSessionClose(DWORD sessionId) { return ConvertToKraError(SessionTable::Instance().Close(sessionId)); }
+_KRA_Error KraSessionClose(DWORD sessionId) {
+    return ConvertToKraError(SessionTable::Instance().Close(sessionId));
+}

@@ -19,11 +19,14 @@ namespace {
 using Error = CConsolidatedError;
 
 // Bits of the AHCI port's command and status register (PxCMD).
-constexpr unsigned PXCMD_PORT_MULTIPLIER = 17, PXCMD_HOT_PLUG = 18, PXCMD_COLD_PRESENCE = 20, PXCMD_EXTERNAL = 21;
+constexpr unsigned PXCMD_PORT_MULTIPLIER = 17, PXCMD_HOT_PLUG = 18, PXCMD_COLD_PRESENCE = 20,
+                   PXCMD_EXTERNAL = 21;
 // The controller's AHCI capabilities register: mechanical presence switches.
 constexpr unsigned CAP_INTERLOCK = 28;
 
-std::uint32_t bitOf(std::uint32_t word, unsigned bit) { return (word >> bit) & 1u; }
+std::uint32_t bitOf(std::uint32_t word, unsigned bit) {
+    return (word >> bit) & 1u;
+}
 
 // SATA link speeds of the miniport: 1, 2 and 3 as they are, 4 (16 Gb/s) is 7.
 std::uint32_t sataSpeedCode(std::uint16_t speed) {
@@ -75,7 +78,8 @@ std::vector<DWORD> phyListOf(const Controller& controller) {
 void takePortLink(const AhciPort& port, _KRA_PhyInfo* info) {
     CIoctlMpGetPortCapabilities* capabilities = port.GetPortCapabilities();
     if (PortView::Readable(capabilities)) {
-        std::uint32_t command = Platform::ReadLe32(reinterpret_cast<const BYTE*>(capabilities->GetPortCapabilities()));
+        std::uint32_t command =
+            Platform::ReadLe32(reinterpret_cast<const BYTE*>(capabilities->GetPortCapabilities()));
         info->isExternal = bitOf(command, PXCMD_EXTERNAL);
         info->hotPlugCap = bitOf(command, PXCMD_HOT_PLUG);
         info->hasColdPresenceDetection = bitOf(command, PXCMD_COLD_PRESENCE);
@@ -175,7 +179,8 @@ CConsolidatedError internalKraGetPhyHandles(Session* session, DWORD* handleList,
 
 CConsolidatedError internalKraGetPhyInfo(Session* session, DWORD phyHandle, _KRA_PhyInfo* info) {
     if (session == nullptr) {
-        return KraErrors::Make(Error::ZUL_ERROR_INVALID_SESSION, "NULL Session passed into internalKraGetPhyInfo");
+        return KraErrors::Make(Error::ZUL_ERROR_INVALID_SESSION,
+                               "NULL Session passed into internalKraGetPhyInfo");
     }
     std::memset(info, 0, sizeof *info);
     info->phyHandle = phyHandle;
@@ -210,5 +215,6 @@ _KRA_Error KraGetPhyHandles(DWORD sessionId, DWORD* handleList, DWORD* handleCou
 }
 
 _KRA_Error KraGetPhyInfo(DWORD sessionId, DWORD phyHandle, _KRA_PhyInfo* info) {
-    return RunKraFrame(sessionId, [&](Session* session) { return internalKraGetPhyInfo(session, phyHandle, info); });
+    return RunKraFrame(sessionId,
+                       [&](Session* session) { return internalKraGetPhyInfo(session, phyHandle, info); });
 }

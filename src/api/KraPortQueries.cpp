@@ -14,12 +14,16 @@ namespace {
 
 using Error = CConsolidatedError;
 
-std::uint8_t byteOf(DWORD value, unsigned shift) { return static_cast<std::uint8_t>((value >> shift) & 0xFF); }
+std::uint8_t byteOf(DWORD value, unsigned shift) {
+    return static_cast<std::uint8_t>((value >> shift) & 0xFF);
+}
 
 // The low byte of the disk's RAID record word 20 (its target); 0 without a record.
 std::uint8_t raidTargetOf(const Disk& disk) {
     CIoctlRaidDiskGroup* record = disk.GetRaidDiskGroup();
-    return record == nullptr ? 0 : static_cast<std::uint8_t>(record->GetWord(CIoctlRaidDiskGroup::AddressByte1) & 0xFF);
+    return record == nullptr
+               ? 0
+               : static_cast<std::uint8_t>(record->GetWord(CIoctlRaidDiskGroup::AddressByte1) & 0xFF);
 }
 
 const Disk* firstDiskAt(const Controller& controller, DWORD address) {
@@ -31,7 +35,8 @@ const Disk* firstDiskAt(const Controller& controller, DWORD address) {
     return nullptr;
 }
 
-Error fillControllerSidePort(const Controller& controller, const Port& port, DWORD portHandle, _KRA_PortInfo* info) {
+Error fillControllerSidePort(const Controller& controller, const Port& port, DWORD portHandle,
+                             _KRA_PortInfo* info) {
     info->portHandle = portHandle;
     info->numPhys = 1;
     _ZUL_ScsiAddress& address = info->portAddress.scsiAddress;
@@ -45,7 +50,8 @@ Error fillControllerSidePort(const Controller& controller, const Port& port, DWO
     }
     if (const auto* ahci = dynamic_cast<const AhciPort*>(&port)) {
         if (ahci->GetPortDeviceMap() == nullptr) {
-            return KraErrors::Make(Error::GENERAL_ERROR_INVALID_VALUE, "Port does not have a device map when expected");
+            return KraErrors::Make(Error::GENERAL_ERROR_INVALID_VALUE,
+                                   "Port does not have a device map when expected");
         }
         if (!ahci->HasDevice()) {
             info->connectedToPort = 0;
@@ -88,7 +94,8 @@ CConsolidatedError internalKraGetPortHandles(Session* session, DWORD* handleList
 
 CConsolidatedError internalKraGetPortInfo(Session* session, DWORD portHandle, _KRA_PortInfo* info) {
     if (session == nullptr) {
-        return KraErrors::Make(Error::ZUL_ERROR_INVALID_SESSION, "NULL Session passed into internalKraGetPortInfo");
+        return KraErrors::Make(Error::ZUL_ERROR_INVALID_SESSION,
+                               "NULL Session passed into internalKraGetPortInfo");
     }
     std::memset(info, 0, sizeof *info);
     for (const std::unique_ptr<Controller>& controller : session->GetControllers()) {

@@ -81,7 +81,8 @@ CConsolidatedError GetControllerRaidLevels(const Controller& controller, std::ui
     if (controller.GetKind() == ControllerKind::Spanning) {
         bits = driver.Features1();
     } else {
-        bits = driver.Word16(View::OFFSET_RAID_LEVELS) & View::OptionRomOf(controller).Word16(View::OFFSET_RAID_LEVELS);
+        bits = driver.Word16(View::OFFSET_RAID_LEVELS) &
+               View::OptionRomOf(controller).Word16(View::OFFSET_RAID_LEVELS);
     }
     std::uint32_t mask = RaidSDR0;
     for (unsigned bit = 0; bit < std::size(levelOfBit); ++bit) {
@@ -153,7 +154,8 @@ CConsolidatedError buildRaidLevelInfo(Session* session, const Controller& contro
     info->maxDisks = std::min(row->maxDisks, raidInfo.maxDisksPerArray);
     info->migrTargets = info->migrSupport = row->migrationTargets & supported;
     info->migrDiskAdd = info->migrDiskAddTargets = traits.diskAdd & supported;
-    info->stripSizesSupported = row->stripSizes & View::DriverOf(controller).Word16(View::OFFSET_STRIP_SIZES) &
+    info->stripSizesSupported = row->stripSizes &
+                                View::DriverOf(controller).Word16(View::OFFSET_STRIP_SIZES) &
                                 View::OptionRomOf(controller).Word16(View::OFFSET_STRIP_SIZES);
     return error;
 }
@@ -176,7 +178,8 @@ CConsolidatedError internalKraGetRaidInfoHandles(Session* session, DWORD* handle
 
 CConsolidatedError internalKraRaidInfo(Session* session, DWORD raidInfoHandle, _KRA_RaidInfo* info) {
     if (session == nullptr) {
-        return KraErrors::Make(Error::ZUL_ERROR_INVALID_SESSION, "NULL Session passed into internalKraRaidInfo");
+        return KraErrors::Make(Error::ZUL_ERROR_INVALID_SESSION,
+                               "NULL Session passed into internalKraRaidInfo");
     }
     const Controller* controller = controllerOfRaidInfo(session, raidInfoHandle);
     if (controller == nullptr) {

@@ -10,7 +10,8 @@
 
 _KRA_Error KraGetRaidInfoHandles(DWORD sessionId, DWORD* handleList, DWORD* handleCount);
 _KRA_Error KraGetRaidInfo(DWORD sessionId, DWORD raidInfoHandle, _KRA_RaidInfo* info);
-_KRA_Error KraGetRaidLevelInfo(DWORD sessionId, DWORD raidInfoHandle, _KRA_RaidLevel level, _KRA_RaidLevelInfo* info);
+_KRA_Error KraGetRaidLevelInfo(DWORD sessionId, DWORD raidInfoHandle, _KRA_RaidLevel level,
+                               _KRA_RaidLevelInfo* info);
 
 CConsolidatedError internalKraGetRaidInfoHandles(Session* session, DWORD* handleList, DWORD* handleCount);
 // Also serves the controller info and the actions.

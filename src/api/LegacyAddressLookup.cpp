@@ -35,11 +35,17 @@ DriveLookupScope::Drives lookUpDrives() {
 
 } // namespace
 
-DriveLookupScope::DriveLookupScope() : outer_(innermost) { innermost = this; }
+DriveLookupScope::DriveLookupScope() : outer_(innermost) {
+    innermost = this;
+}
 
-DriveLookupScope::~DriveLookupScope() { innermost = outer_; }
+DriveLookupScope::~DriveLookupScope() {
+    innermost = outer_;
+}
 
-DriveLookupScope* DriveLookupScope::Current() { return innermost; }
+DriveLookupScope* DriveLookupScope::Current() {
+    return innermost;
+}
 
 const DriveLookupScope::Drives& DriveLookupScope::GetDrives() {
     std::uint64_t populations = Session::PopulationsOnThisThread();

@@ -31,7 +31,7 @@ LegacyScsiAddressMap::Entries LegacyScsiAddressMap::Snapshot() const {
     return entries_;
 }
 
-ZUL::Scsi _ZUL_ScsiAddress::getNewScsiAddressFromLegacy(std::uint8_t host, std::uint8_t bus, std::uint8_t target,
-                                                         std::uint8_t lun) {
+ZUL::Scsi _ZUL_ScsiAddress::getNewScsiAddressFromLegacy(std::uint8_t host, std::uint8_t bus,
+                                                        std::uint8_t target, std::uint8_t lun) {
     return LegacyScsiToNew.Lookup(_ZUL_ScsiAddress{host, bus, target, lun});
 }

@@ -15,12 +15,13 @@ namespace {
 
 constexpr DWORD STATE_FLAG_LISTED = 0x10;
 
-bool isPacketDevice(const AhciDisk& disk) { return IdentifyView(disk).IsPacketDevice(); }
+bool isPacketDevice(const AhciDisk& disk) {
+    return IdentifyView(disk).IsPacketDevice();
+}
 
 // The object is of the class or derived from it. The exact class is tested
 // first: searches ask this of every object they pass.
-template <typename Class, typename Object>
-bool isOf(const Object& object) {
+template <typename Class, typename Object> bool isOf(const Object& object) {
     return typeid(object) == typeid(Class) || dynamic_cast<const Class*>(&object) != nullptr;
 }
 
@@ -40,7 +41,9 @@ bool isOfControllerClass(const Controller& controller, const Object& object) {
 
 } // namespace
 
-bool Readable(CIoctl* request) { return request != nullptr && CConsolidatedError::IsSuccessful(request->Verify()); }
+bool Readable(CIoctl* request) {
+    return request != nullptr && CConsolidatedError::IsSuccessful(request->Verify());
+}
 
 bool QualifiesForPortList(const Controller& controller, const Disk& disk) {
     if (const auto* ahci = dynamic_cast<const AhciDisk*>(&disk); ahci != nullptr && isPacketDevice(*ahci)) {
@@ -52,7 +55,8 @@ bool QualifiesForPortList(const Controller& controller, const Disk& disk) {
     if (controller.GetKind() == ControllerKind::Spanning && dynamic_cast<const HoxDisk*>(&disk) != nullptr) {
         return true;
     }
-    return disk.GetRaidDiskGroup() != nullptr && (disk.GetRaidDiskGroup()->GetDiskStateFlags() & STATE_FLAG_LISTED) != 0;
+    return disk.GetRaidDiskGroup() != nullptr &&
+           (disk.GetRaidDiskGroup()->GetDiskStateFlags() & STATE_FLAG_LISTED) != 0;
 }
 
 bool HasPhy(const Controller& controller, const Disk& disk) {

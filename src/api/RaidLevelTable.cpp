@@ -2,8 +2,8 @@
 
 namespace {
 
-constexpr std::uint32_t stripSizes4kBTo128kB = StripSize4kB | StripSize8kB | StripSize16kB | StripSize32kB |
-                                               StripSize64kB | StripSize128kB;
+constexpr std::uint32_t stripSizes4kBTo128kB =
+    StripSize4kB | StripSize8kB | StripSize16kB | StripSize32kB | StripSize64kB | StripSize128kB;
 
 constexpr RaidLevelTableRow rows[] = {
     {Raid0, 0, StripSize128kB, StripSize32kB, 1, 2, 32, 0, Raid0 | Raid5, stripSizes4kBTo128kB},

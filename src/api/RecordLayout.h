@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <type_traits>
 
-#define KRA_RECORD_SIZE(record, size)                                                                       \
-    static_assert(std::is_standard_layout_v<record> && std::is_trivially_copyable_v<record>,                \
-                  #record " is a plain record");                                                            \
+#define KRA_RECORD_SIZE(record, size)                                                                        \
+    static_assert(std::is_standard_layout_v<record> && std::is_trivially_copyable_v<record>,                 \
+                  #record " is a plain record");                                                             \
     static_assert(sizeof(record) == (size), "size of " #record)
 
-#define KRA_FIELD_AT(record, field, offset)                                                                 \
+#define KRA_FIELD_AT(record, field, offset)                                                                  \
     static_assert(offsetof(record, field) == (offset), "offset of " #record "::" #field)

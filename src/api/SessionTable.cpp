@@ -54,7 +54,9 @@ std::unique_ptr<Session> SessionSlot::Clear() {
     return dropped;
 }
 
-SessionTable::SessionTable() { Platform::RegisterProcessStateReset(&SessionTable::resetProcessState); }
+SessionTable::SessionTable() {
+    Platform::RegisterProcessStateReset(&SessionTable::resetProcessState);
+}
 
 SessionTable& SessionTable::Instance() {
     static SessionTable table;
@@ -263,7 +265,8 @@ std::array<SessionTable::SlotState, SessionTable::SLOT_COUNT> SessionTable::Slot
     std::array<SlotState, SLOT_COUNT> states{};
     for (std::size_t index = 0; index < SLOT_COUNT; ++index) {
         const SessionSlot& slot = slots_[index];
-        states[index] = {slot.session != nullptr, slot.useCount, slot.closing, slot.sessionId, slot.inUse.load()};
+        states[index] = {slot.session != nullptr, slot.useCount, slot.closing, slot.sessionId,
+                         slot.inUse.load()};
     }
     return states;
 }

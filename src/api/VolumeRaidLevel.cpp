@@ -5,8 +5,12 @@ namespace {
 constexpr std::uint32_t FLAG_MEBO_SYNC_1 = 0x800;
 constexpr std::uint32_t FLAG_MEBO_SYNC_2 = 0x400;
 
-VolumeRaidLevel plain(std::uint32_t level) { return {level, level, 0}; }
-VolumeRaidLevel other(std::uint32_t level, std::uint32_t meboSync = 0) { return {level, RaidInvalid, meboSync}; }
+VolumeRaidLevel plain(std::uint32_t level) {
+    return {level, level, 0};
+}
+VolumeRaidLevel other(std::uint32_t level, std::uint32_t meboSync = 0) {
+    return {level, RaidInvalid, meboSync};
+}
 
 VolumeRaidLevel mirrored(std::uint32_t n, std::uint32_t m, std::uint32_t flags) {
     if (m != 2) {
@@ -32,7 +36,8 @@ VolumeRaidLevel mirrored(std::uint32_t n, std::uint32_t m, std::uint32_t flags) 
 
 } // namespace
 
-VolumeRaidLevel MapVolumeRaidLevel(std::uint32_t driverLevel, std::uint32_t n, std::uint32_t m, std::uint32_t flags) {
+VolumeRaidLevel MapVolumeRaidLevel(std::uint32_t driverLevel, std::uint32_t n, std::uint32_t m,
+                                   std::uint32_t flags) {
     switch (driverLevel) {
     case 0:
         if (m == 1 && n >= 2) {
@@ -66,6 +71,6 @@ VolumeRaidLevel mapVolumeRaidLevel(const RaidVolume& volume) {
     if (record == nullptr) {
         return {};
     }
-    return MapVolumeRaidLevel(record->GetRaidLevel(), record->GetNumMemberDisks(), record->GetNumDomainsOrMirrors(),
-                              record->GetVolumeFlags());
+    return MapVolumeRaidLevel(record->GetRaidLevel(), record->GetNumMemberDisks(),
+                              record->GetNumDomainsOrMirrors(), record->GetVolumeFlags());
 }

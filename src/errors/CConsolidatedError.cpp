@@ -100,7 +100,9 @@ void CConsolidatedError::setCode(ORFA2_ERROR_TYPE type, DWORD code) {
     UpdateErrorCodeString();
 }
 
-void CConsolidatedError::SetErrorCode(DWORD code) { setCode(errorType, code); }
+void CConsolidatedError::SetErrorCode(DWORD code) {
+    setCode(errorType, code);
+}
 
 void CConsolidatedError::ResetToSuccessKeepingTexts() {
     win32Error = 0;

@@ -171,10 +171,11 @@ _KRA_Error ConvertToKraError(CConsolidatedError error) {
     record.errorCode = error.GetErrorCode();
     record.errorCodeString = copyText(error, &CConsolidatedError::GetErrorCodeString,
                                       &CConsolidatedError::ErrorCodeStringText, record.errorCodeStringSize);
-    record.errorMessage = copyText(error, &CConsolidatedError::GetErrorMessage, &CConsolidatedError::ErrorMessageText,
-                                   record.errorMessageSize);
-    record.debugInformation = copyText(error, &CConsolidatedError::GetDebugInformation,
-                                       &CConsolidatedError::DebugInformationText, record.debugInformationSize);
+    record.errorMessage = copyText(error, &CConsolidatedError::GetErrorMessage,
+                                   &CConsolidatedError::ErrorMessageText, record.errorMessageSize);
+    record.debugInformation =
+        copyText(error, &CConsolidatedError::GetDebugInformation, &CConsolidatedError::DebugInformationText,
+                 record.debugInformationSize);
     return record;
 }
 

@@ -57,7 +57,9 @@ template <typename T> constexpr Kind KindOf() {
     }
 }
 
-template <typename Char> constexpr bool IsDigit(Char c) { return c >= '0' && c <= '9'; }
+template <typename Char> constexpr bool IsDigit(Char c) {
+    return c >= '0' && c <= '9';
+}
 
 // True when the format's conversions take exactly the arguments of the given kinds.
 template <typename Char> constexpr bool Matches(const Char* format, const Kind* kinds, std::size_t count) {
@@ -80,8 +82,8 @@ template <typename Char> constexpr bool Matches(const Char* format, const Kind* 
         if (format[i] == '%') {
             continue;
         }
-        while (format[i] == '-' || format[i] == '+' || format[i] == ' ' || format[i] == '#' || format[i] == '0' ||
-               format[i] == '\'') {
+        while (format[i] == '-' || format[i] == '+' || format[i] == ' ' || format[i] == '#' ||
+               format[i] == '0' || format[i] == '\'') {
             ++i;
         }
         // A width and a precision: each a number, or '*' taking an int argument.
@@ -104,7 +106,16 @@ template <typename Char> constexpr bool Matches(const Char* format, const Kind* 
                 return false;
             }
         }
-        enum class Length { None, Short, Long, LongLong, Size, IntMax, PtrDiff, LongDouble } length = Length::None;
+        enum class Length {
+            None,
+            Short,
+            Long,
+            LongLong,
+            Size,
+            IntMax,
+            PtrDiff,
+            LongDouble
+        } length = Length::None;
         if (format[i] == 'h' || format[i] == 'l') {
             bool doubled = format[i + 1] == format[i];
             length = format[i] == 'h' ? Length::Short : doubled ? Length::LongLong : Length::Long;
@@ -113,7 +124,10 @@ template <typename Char> constexpr bool Matches(const Char* format, const Kind* 
             constexpr struct {
                 char letter;
                 Length length;
-            } modifiers[] = {{'z', Length::Size}, {'j', Length::IntMax}, {'t', Length::PtrDiff}, {'L', Length::LongDouble}};
+            } modifiers[] = {{'z', Length::Size},
+                             {'j', Length::IntMax},
+                             {'t', Length::PtrDiff},
+                             {'L', Length::LongDouble}};
             for (const auto& modifier : modifiers) {
                 if (format[i] == modifier.letter) {
                     length = modifier.length;

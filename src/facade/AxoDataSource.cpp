@@ -5,9 +5,9 @@
 #include "KraFunctions.h"
 #include "PictureLoader.h"
 
+#include "Middleware/Drive.h"
 #include "api/ControllerList.h"
 #include "api/ZulAddress.h"
-#include "Middleware/Drive.h"
 
 namespace AxoData {
 
@@ -30,7 +30,8 @@ bool AxoDataSource::Update(std::map<std::int32_t, Object>& result) {
     return PictureLoader(LibraryKraFunctions()).Update(result);
 }
 
-bool AxoDataSource::Action(std::map<std::u16string, Object>& parameters, std::map<std::int32_t, Object>& result) {
+bool AxoDataSource::Action(std::map<std::u16string, Object>& parameters,
+                           std::map<std::int32_t, Object>& result) {
     return DataSourceActions(LibraryKraFunctions()).Action(parameters, result);
 }
 

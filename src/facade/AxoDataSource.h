@@ -1,7 +1,7 @@
 // The application's interface to the library: it loads and updates the picture
 // of the machine's RAID storage as a dictionary of records keyed by handle, runs
-// the named actions that change it, and starts and ends the library's life. It keeps no state of its own; all of it
-// lives in the C API.
+// the named actions that change it, and starts and ends the library's life. It keeps no state of its own; all
+// of it lives in the C API.
 #pragma once
 
 #include "ResultDictionary.h"

@@ -3,7 +3,6 @@
 #include "errors/CConsolidatedError.h"
 #include "platform/TextConversion.h"
 
-
 namespace AxoData {
 namespace {
 
@@ -37,10 +36,12 @@ AxoError::AxoError() = default;
 AxoError::AxoError(CConsolidatedError error)
     : ErrorType(static_cast<std::int32_t>(error.GetErrorType())),
       ErrorCode(static_cast<std::int32_t>(error.GetErrorCode())),
-      Error(readText(error, &CConsolidatedError::GetErrorCodeString, &CConsolidatedError::ErrorCodeStringText)),
-      ErrorMessage(readText(error, &CConsolidatedError::GetErrorMessage, &CConsolidatedError::ErrorMessageText)),
-      DebugInformation(
-          readText(error, &CConsolidatedError::GetDebugInformation, &CConsolidatedError::DebugInformationText)) {}
+      Error(
+          readText(error, &CConsolidatedError::GetErrorCodeString, &CConsolidatedError::ErrorCodeStringText)),
+      ErrorMessage(
+          readText(error, &CConsolidatedError::GetErrorMessage, &CConsolidatedError::ErrorMessageText)),
+      DebugInformation(readText(error, &CConsolidatedError::GetDebugInformation,
+                                &CConsolidatedError::DebugInformationText)) {}
 
 bool AxoError::IsError() const {
     return ErrorType != 0;

@@ -154,7 +154,8 @@ public:
 // another type than the key's throws std::bad_any_cast.
 class KeyReader {
 public:
-    KeyReader(const ParameterDictionary& parameters, ErrorList& errors) : parameters(parameters), errors(errors) {}
+    KeyReader(const ParameterDictionary& parameters, ErrorList& errors)
+        : parameters(parameters), errors(errors) {}
 
     // The value boxed as Boxed, stored into a field of its type or of another
     // of the same width (a signed level into an unsigned field).
@@ -339,7 +340,8 @@ auto optionalHandle(const char16_t* name) {
 
 // The keys both creates read after their first, in this order.
 template <typename Record> bool readCreateKeys(KeyReader& keys, Record& record, const Key& nameKey) {
-    if (!(keys.Required<std::int32_t>(raidLevelKey, record.raidLevel) && keys.Text(nameKey, record.volumeName) &&
+    if (!(keys.Required<std::int32_t>(raidLevelKey, record.raidLevel) &&
+          keys.Text(nameKey, record.volumeName) &&
           keys.Required<std::int32_t>(stripSizeKey, record.stripSize) &&
           keys.Required<std::uint64_t>(volumeSizeKey, record.volumeSizeBytes) &&
           keys.Required<std::int32_t>(raidWriteHoleKey, record.raidWriteHole))) {
@@ -360,7 +362,8 @@ void DataSourceActions::ActionDiskClearMetadata(ParameterDictionary& parameters,
     handleRow(parameters, errors, row, diskKey, kra.diskClearMetadata);
 }
 
-void DataSourceActions::ActionDiskMarkAsSpare(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionDiskMarkAsSpare(ParameterDictionary& parameters, ResultDictionary&,
+                                              ErrorList& errors) {
     static const Row row{"ActionDiskMarkAsSpare", "KraDiskMarkAsSpare", "Could not mark disk as spare",
                          RowLines::TwoBlanks};
     static constexpr Key disk{u"disk", diskMissing, "Disk is required parameter for KraDiskMarkAsSpare()."};
@@ -370,13 +373,15 @@ void DataSourceActions::ActionDiskMarkAsSpare(ParameterDictionary& parameters, R
 void DataSourceActions::ActionDiskMarkAsJournaling(ParameterDictionary& parameters, ResultDictionary&,
                                                    ErrorList& errors) {
     static const Row row{"ActionDiskMarkAsJournaling", "KraDiskMarkAsJournaling", nullptr, RowLines::None};
-    static constexpr Key disk{u"disk", diskMissing, "Disk is required parameter for KraDiskMarkAsJournaling()."};
+    static constexpr Key disk{u"disk", diskMissing,
+                              "Disk is required parameter for KraDiskMarkAsJournaling()."};
     pairRow(parameters, errors, row, disk, optionalHandle(u"array"), kra.diskMarkAsJournaling);
 }
 
 void DataSourceActions::ActionDiskUnmarkAsJournaling(ParameterDictionary& parameters, ResultDictionary&,
                                                      ErrorList& errors) {
-    static const Row row{"ActionDiskUnmarkAsJournaling", "KraDiskUnmarkAsJournaling", nullptr, RowLines::None};
+    static const Row row{"ActionDiskUnmarkAsJournaling", "KraDiskUnmarkAsJournaling", nullptr,
+                         RowLines::None};
     handleRow(parameters, errors, row, diskKey, kra.diskUnmarkAsJournaling);
 }
 
@@ -387,7 +392,8 @@ void DataSourceActions::ActionDiskUnmarkAsSpare(ParameterDictionary& parameters,
     handleRow(parameters, errors, row, diskKey, kra.diskUnmarkAsSpare);
 }
 
-void DataSourceActions::ActionDiskMarkAsNormal(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionDiskMarkAsNormal(ParameterDictionary& parameters, ResultDictionary&,
+                                               ErrorList& errors) {
     static const Row row{"ActionDiskMarkAsNormal", "KraDiskMarkAsNormal", "Could not mark disk as normal"};
     handleRow(parameters, errors, row, diskKey, kra.diskMarkAsNormal);
 }
@@ -395,9 +401,11 @@ void DataSourceActions::ActionDiskMarkAsNormal(ParameterDictionary& parameters, 
 // The password goes straight into the zeroed record, which is wiped however the
 // handler ends. The unlock's answer is written as "status"; a failure other than
 // a wrong password or too many attempts is recorded, not answered.
-void DataSourceActions::ActionDiskUnlock(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionDiskUnlock(ParameterDictionary& parameters, ResultDictionary&,
+                                         ErrorList& errors) {
     static const Row row{"ActionDiskUnlock", "KraDiskUnlock", "Could not unlock disk"};
-    static constexpr Key passwordKey{u"password", otherMissing, "Parameter password is missing from DiskUnlockAction"};
+    static constexpr Key passwordKey{u"password", otherMissing,
+                                     "Parameter password is missing from DiskUnlockAction"};
     static constexpr Key userLevelKey{u"IsUserLevelPassword", otherMissing,
                                       "Parameter IsUserLevelPassword is missing from DiskUnlockAction"};
     KeyReader keys(parameters, errors);
@@ -445,7 +453,8 @@ void DataSourceActions::ActionDiskAssignStoragePool(ParameterDictionary& paramet
 
 void DataSourceActions::ActionDiskResetSmartEvent(ParameterDictionary& parameters, ResultDictionary&,
                                                   ErrorList& errors) {
-    static const Row row{"ActionDiskResetSmartEvent", "KraDiskResetSmartEvent", "Could not reset disk Smart event"};
+    static const Row row{"ActionDiskResetSmartEvent", "KraDiskResetSmartEvent",
+                         "Could not reset disk Smart event"};
     handleRow(parameters, errors, row, diskKey, kra.diskResetSmartEvent);
 }
 
@@ -453,16 +462,19 @@ void DataSourceActions::ActionDiskResetSmartEvent(ParameterDictionary& parameter
 
 void DataSourceActions::ActionVolumeMarkAsNormal(ParameterDictionary& parameters, ResultDictionary&,
                                                  ErrorList& errors) {
-    static const Row row{"ActionVolumeMarkAsNormal", "KraVolumeMarkAsNormal", "Could not mark volume as normal"};
+    static const Row row{"ActionVolumeMarkAsNormal", "KraVolumeMarkAsNormal",
+                         "Could not mark volume as normal"};
     handleRow(parameters, errors, row, volumeKey, kra.volumeMarkAsNormal);
 }
 
-void DataSourceActions::ActionVolumeRebuild(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionVolumeRebuild(ParameterDictionary& parameters, ResultDictionary&,
+                                            ErrorList& errors) {
     static const Row row{"ActionVolumeRebuild", "KraVolumeRebuild", "Could not rebuild volume"};
     pairRow(parameters, errors, row, volumeKey, requiredHandle(diskKey), kra.volumeRebuild);
 }
 
-void DataSourceActions::ActionVolumeDelete(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionVolumeDelete(ParameterDictionary& parameters, ResultDictionary&,
+                                           ErrorList& errors) {
     static const Row row{"ActionVolumeDelete", "KraVolumeDelete", "Could not delete volume"};
     handleRow(parameters, errors, row, volumeKey, kra.volumeDelete);
 }
@@ -470,7 +482,8 @@ void DataSourceActions::ActionVolumeDelete(ParameterDictionary& parameters, Resu
 // The new volume's handle is not passed on.
 void DataSourceActions::ActionVolumeCreateFromDisks(ParameterDictionary& parameters, ResultDictionary&,
                                                     ErrorList& errors) {
-    static const Row row{"ActionVolumeCreateFromDisks", "KraVolumeCreateFromDisks", "Could not create volume"};
+    static const Row row{"ActionVolumeCreateFromDisks", "KraVolumeCreateFromDisks",
+                         "Could not create volume"};
     static constexpr Key nameKey{u"volumeName", otherMissing, "newName parameter is missing"};
     KeyReader keys(parameters, errors);
     RecordDisks disks;
@@ -495,12 +508,14 @@ void DataSourceActions::ActionVolumeCreateFromArray(ParameterDictionary& paramet
     static constexpr Key nameKey{u"volumeName", otherMissing, "volumeName parameter is missing"};
     KeyReader keys(parameters, errors);
     WipedRecord<_ZUL_CreateFromArrayParams> create;
-    if (keys.Required<std::uint32_t>(arrayKey, create.record.array) && readCreateKeys(keys, create.record, nameKey)) {
+    if (keys.Required<std::uint32_t>(arrayKey, create.record.array) &&
+        readCreateKeys(keys, create.record, nameKey)) {
         callRow(row, errors, [&] { return invoke(kra.volumeCreate, row.function, create.record); });
     }
 }
 
-void DataSourceActions::ActionRaidLevelModify(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionRaidLevelModify(ParameterDictionary& parameters, ResultDictionary&,
+                                              ErrorList& errors) {
     static const Row row{"ActionRaidLevelModify", "KraRaidLevelModify", "Could not modify volume"};
     KeyReader keys(parameters, errors);
     DWORD volume = 0;
@@ -517,11 +532,13 @@ void DataSourceActions::ActionRaidLevelModify(ParameterDictionary& parameters, R
         modify.record.diskCount = disks->Count();
     }
     if (keys.Required<std::int32_t>(raidLevelKey, modify.record.raidLevel)) {
-        callRow(row, errors, [&] { return invoke(kra.raidLevelModify, row.function, volume, &modify.record); });
+        callRow(row, errors,
+                [&] { return invoke(kra.raidLevelModify, row.function, volume, &modify.record); });
     }
 }
 
-void DataSourceActions::ActionVolumeRename(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionVolumeRename(ParameterDictionary& parameters, ResultDictionary&,
+                                           ErrorList& errors) {
     static const Row row{"ActionVolumeRename", "KraVolumeRename", "Could not rename volume"};
     static constexpr Key nameKey{u"newName", otherMissing, "newName parameter is missing"};
     KeyReader keys(parameters, errors);
@@ -532,7 +549,8 @@ void DataSourceActions::ActionVolumeRename(ParameterDictionary& parameters, Resu
     }
 }
 
-void DataSourceActions::ActionAddDisksToArray(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionAddDisksToArray(ParameterDictionary& parameters, ResultDictionary&,
+                                              ErrorList& errors) {
     static const Row row{"ActionAddDisksToArray", "KraAddDisksToArray", "Could not add disks to array"};
     KeyReader keys(parameters, errors);
     DWORD array = 0;
@@ -547,30 +565,35 @@ void DataSourceActions::ActionAddDisksToArray(ParameterDictionary& parameters, R
     });
 }
 
-void DataSourceActions::ActionExpandVolume(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionExpandVolume(ParameterDictionary& parameters, ResultDictionary&,
+                                           ErrorList& errors) {
     static const Row row{"ActionExpandVolume", "KraExpandVolume", "Could not expand volume"};
     KeyReader keys(parameters, errors);
     DWORD volume = 0;
     std::uint64_t size = 0;
-    if (keys.Required<std::uint32_t>(volumeKey, volume) && keys.Required<std::uint64_t>(newVolumeSizeKey, size)) {
+    if (keys.Required<std::uint32_t>(volumeKey, volume) &&
+        keys.Required<std::uint64_t>(newVolumeSizeKey, size)) {
         callRow(row, errors, [&] { return invoke(kra.expandVolume, row.function, volume, size); });
     }
 }
 
 // The answer is written as "CanExpand"; a failing record is the answer no, not
 // an error.
-void DataSourceActions::ActionCanExpandVolume(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionCanExpandVolume(ParameterDictionary& parameters, ResultDictionary&,
+                                              ErrorList& errors) {
     static const Row row{"ActionCanExpandVolume", "KraCanExpandVolume", "Could not expand volume"};
     KeyReader keys(parameters, errors);
     DWORD volume = 0;
     std::uint64_t size = 0;
-    if (!(keys.Required<std::uint32_t>(volumeKey, volume) && keys.Required<std::uint64_t>(newVolumeSizeKey, size))) {
+    if (!(keys.Required<std::uint32_t>(volumeKey, volume) &&
+          keys.Required<std::uint64_t>(newVolumeSizeKey, size))) {
         return;
     }
     _KRA_Error record{};
     KraErrorTexts release(record);
-    KraCallFailure failure = CatchKraExceptions(
-        [&] { return invoke(kra.canExpandVolume, row.function, volume, size); }, record, [] { return rowTexts(row); });
+    KraCallFailure failure =
+        CatchKraExceptions([&] { return invoke(kra.canExpandVolume, row.function, volume, size); }, record,
+                           [] { return rowTexts(row); });
     if (failure.has_value()) {
         Succeeded(failure, errors);
         return;
@@ -586,7 +609,8 @@ void DataSourceActions::ActionVolumeSetCachePolicy(ParameterDictionary& paramete
     KeyReader keys(parameters, errors);
     DWORD volume = 0;
     auto policy = VolumeCachePolicyUnknown;
-    if (!(keys.Required<std::uint32_t>(volumeKey, volume) && keys.Required<std::int32_t>(policyKey, policy))) {
+    if (!(keys.Required<std::uint32_t>(volumeKey, volume) &&
+          keys.Required<std::int32_t>(policyKey, policy))) {
         return;
     }
     if (policy == VolumeCachePolicyUnknown) {
@@ -601,11 +625,13 @@ void DataSourceActions::ActionVolumeSetRwhPolicy(ParameterDictionary& parameters
                                                  ErrorList& errors) {
     static const Row row{"ActionVolumeSetRwhPolicy", "KraVolumeSetRwhPolicy",
                          "Could not set raid write hole policy for volume"};
-    static constexpr Key policyKey{u"policyRwh", otherMissing, "New volume raid write hole policy is required"};
+    static constexpr Key policyKey{u"policyRwh", otherMissing,
+                                   "New volume raid write hole policy is required"};
     KeyReader keys(parameters, errors);
     DWORD volume = 0;
     auto policy = RwhPolicyOff;
-    if (!(keys.Required<std::uint32_t>(volumeKey, volume) && keys.Required<std::int32_t>(policyKey, policy))) {
+    if (!(keys.Required<std::uint32_t>(volumeKey, volume) &&
+          keys.Required<std::int32_t>(policyKey, policy))) {
         return;
     }
     DWORD journalingDrive = 0;
@@ -618,12 +644,14 @@ void DataSourceActions::ActionVolumeSetRwhPolicy(ParameterDictionary& parameters
             [&] { return invoke(kra.volumeSetRwhPolicy, row.function, volume, journalingDrive, policy); });
 }
 
-void DataSourceActions::ActionVolumeInitialize(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionVolumeInitialize(ParameterDictionary& parameters, ResultDictionary&,
+                                               ErrorList& errors) {
     static const Row row{"ActionVolumeInitialize", "KraVolumeInitialize", "Could not initialize volume"};
     handleRow(parameters, errors, row, volumeKey, kra.volumeInitialize);
 }
 
-void DataSourceActions::ActionVolumeVerify(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionVolumeVerify(ParameterDictionary& parameters, ResultDictionary&,
+                                           ErrorList& errors) {
     static const Row row{"ActionVolumeVerify", "KraVolumeVerify", "Could not verify volume"};
     static constexpr Key repairKey{u"repair", otherMissing, nullptr};
     pairRow(parameters, errors, row, volumeKey, requiredFlag(repairKey), kra.volumeVerify);
@@ -631,7 +659,8 @@ void DataSourceActions::ActionVolumeVerify(ParameterDictionary& parameters, Resu
 
 void DataSourceActions::ActionVolumeCancelVerify(ParameterDictionary& parameters, ResultDictionary&,
                                                  ErrorList& errors) {
-    static const Row row{"ActionVolumeCancelVerify", "KraVolumeCancelVerify", "Could not cancel verify volume"};
+    static const Row row{"ActionVolumeCancelVerify", "KraVolumeCancelVerify",
+                         "Could not cancel verify volume"};
     handleRow(parameters, errors, row, volumeKey, kra.volumeCancelVerify);
 }
 
@@ -645,23 +674,27 @@ void DataSourceActions::ActionArraySetWriteCacheState(ParameterDictionary& param
     pairRow(parameters, errors, row, arrayKey, requiredFlag(enableKey), kra.arraySetWriteCacheState);
 }
 
-void DataSourceActions::ActionPhyLocate(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionPhyLocate(ParameterDictionary& parameters, ResultDictionary&,
+                                        ErrorList& errors) {
     static const Row row{"ActionPhyLocate", "KraPhyLocate", "Could not perform phy locate"};
     pairRow(parameters, errors, row, phyKey, requiredFlag(modeKey), kra.phyLocate);
 }
 
-void DataSourceActions::ActionPhyRemove(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionPhyRemove(ParameterDictionary& parameters, ResultDictionary&,
+                                        ErrorList& errors) {
     static const Row row{"ActionPhyRemove", "KraPhyRemove", nullptr, RowLines::NoCaughtMessage};
     pairRow(parameters, errors, row, phyKey, requiredFlag(modeKey), kra.phyRemove);
 }
 
 void DataSourceActions::ActionSetReadPatrolState(ParameterDictionary& parameters, ResultDictionary&,
                                                  ErrorList& errors) {
-    static const Row row{"ActionSetReadPatrolState", "KraReadPatrolSetState", "Could not set read patrol state"};
+    static const Row row{"ActionSetReadPatrolState", "KraReadPatrolSetState",
+                         "Could not set read patrol state"};
     pairRow(parameters, errors, row, controllerKey, requiredFlag(valueKey), kra.readPatrolSetState);
 }
 
-void DataSourceActions::ActionSetRohiState(ParameterDictionary& parameters, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionSetRohiState(ParameterDictionary& parameters, ResultDictionary&,
+                                           ErrorList& errors) {
     static const Row row{"ActionSetRohiState", "KraROHISetState", "Could not set the ROHI state"};
     pairRow(parameters, errors, row, controllerKey, requiredFlag(valueKey), kra.rohiSetState);
 }
@@ -673,7 +706,8 @@ void DataSourceActions::ActionRescan(ParameterDictionary&, ResultDictionary&, Er
     callRow(row, errors, [&] { return invoke(kra.rescan, row.function); });
 }
 
-void DataSourceActions::ActionRefreshPartitionInfo(ParameterDictionary&, ResultDictionary&, ErrorList& errors) {
+void DataSourceActions::ActionRefreshPartitionInfo(ParameterDictionary&, ResultDictionary&,
+                                                   ErrorList& errors) {
     static const Row row{"ActionRefreshPartitionInfo", "KraRefreshPartitionInfo",
                          "Could not perform refresh partition info"};
     callRow(row, errors, [&] { return invoke(kra.refreshPartitionInfo, row.function); });

@@ -27,41 +27,57 @@ private:
     };
     static const NamedHandler handlers[];
 
-    void ActionDiskClearMetadata(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
+    void ActionDiskClearMetadata(ParameterDictionary& parameters, ResultDictionary& result,
+                                 ErrorList& errors);
     void ActionDiskMarkAsSpare(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionDiskMarkAsJournaling(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionDiskUnmarkAsJournaling(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionDiskUnmarkAsSpare(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
+    void ActionDiskMarkAsJournaling(ParameterDictionary& parameters, ResultDictionary& result,
+                                    ErrorList& errors);
+    void ActionDiskUnmarkAsJournaling(ParameterDictionary& parameters, ResultDictionary& result,
+                                      ErrorList& errors);
+    void ActionDiskUnmarkAsSpare(ParameterDictionary& parameters, ResultDictionary& result,
+                                 ErrorList& errors);
     void ActionDiskMarkAsNormal(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
     void ActionDiskUnlock(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionDiskAssignStoragePool(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionDiskResetSmartEvent(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionVolumeMarkAsNormal(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
+    void ActionDiskAssignStoragePool(ParameterDictionary& parameters, ResultDictionary& result,
+                                     ErrorList& errors);
+    void ActionDiskResetSmartEvent(ParameterDictionary& parameters, ResultDictionary& result,
+                                   ErrorList& errors);
+    void ActionVolumeMarkAsNormal(ParameterDictionary& parameters, ResultDictionary& result,
+                                  ErrorList& errors);
     void ActionVolumeRebuild(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
     void ActionVolumeDelete(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionVolumeCreateFromDisks(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionVolumeCreateFromArray(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
+    void ActionVolumeCreateFromDisks(ParameterDictionary& parameters, ResultDictionary& result,
+                                     ErrorList& errors);
+    void ActionVolumeCreateFromArray(ParameterDictionary& parameters, ResultDictionary& result,
+                                     ErrorList& errors);
     void ActionRaidLevelModify(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
     void ActionVolumeRename(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
     void ActionAddDisksToArray(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
     void ActionExpandVolume(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
     void ActionCanExpandVolume(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionVolumeSetCachePolicy(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionVolumeSetRwhPolicy(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
+    void ActionVolumeSetCachePolicy(ParameterDictionary& parameters, ResultDictionary& result,
+                                    ErrorList& errors);
+    void ActionVolumeSetRwhPolicy(ParameterDictionary& parameters, ResultDictionary& result,
+                                  ErrorList& errors);
     void ActionVolumeInitialize(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
     void ActionVolumeVerify(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionVolumeCancelVerify(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionArraySetWriteCacheState(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
+    void ActionVolumeCancelVerify(ParameterDictionary& parameters, ResultDictionary& result,
+                                  ErrorList& errors);
+    void ActionArraySetWriteCacheState(ParameterDictionary& parameters, ResultDictionary& result,
+                                       ErrorList& errors);
     void ActionPhyLocate(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
     void ActionPhyRemove(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
     void ActionSetVolCacheSize(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
     void ActionRescan(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionPassthroughCommand(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
+    void ActionPassthroughCommand(ParameterDictionary& parameters, ResultDictionary& result,
+                                  ErrorList& errors);
     void ActionReadStorageArea(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
     void ActionWriteStorageArea(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionSetReadPatrolState(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
+    void ActionSetReadPatrolState(ParameterDictionary& parameters, ResultDictionary& result,
+                                  ErrorList& errors);
     void ActionSetRohiState(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
-    void ActionRefreshPartitionInfo(ParameterDictionary& parameters, ResultDictionary& result, ErrorList& errors);
+    void ActionRefreshPartitionInfo(ParameterDictionary& parameters, ResultDictionary& result,
+                                    ErrorList& errors);
 
     const KraFunctions& kra;
 };

@@ -61,7 +61,8 @@ void bindActions(KraFunctions& kra) {
     // direction, no storage area.
     kra.setVolCacheSize = [](DWORD) { return KraSetVolCacheSize(_ZUL_VolCacheSize{}); };
     kra.passthroughCommand = [](DWORD handle, void* command, void* data, DWORD length, DWORD direction) {
-        return KraPassthroughCommand(handle, command, data, length, static_cast<_ZUL_DataDirection>(direction));
+        return KraPassthroughCommand(handle, command, data, length,
+                                     static_cast<_ZUL_DataDirection>(direction));
     };
     kra.readStorageArea = [](DWORD handle, DWORD area, void* buffer, DWORD length) {
         return KraReadStorageArea(handle, static_cast<_ZUL_StorageArea>(area), buffer, length);

@@ -81,7 +81,8 @@ struct KraFunctions {
     std::function<_KRA_Error(DWORD, std::uint64_t)> expandVolume;    // (volume, size in bytes)
     std::function<_KRA_Error(DWORD, std::uint64_t)> canExpandVolume; // (volume, size in bytes)
     std::function<_KRA_Error(DWORD, _ZUL_VolumeCachePolicy)> volumeSetCachePolicy;
-    std::function<_KRA_Error(DWORD, DWORD, _ZUL_RwhPolicy)> volumeSetRwhPolicy; // (volume, journaling drive, policy)
+    std::function<_KRA_Error(DWORD, DWORD, _ZUL_RwhPolicy)>
+        volumeSetRwhPolicy; // (volume, journaling drive, policy)
     std::function<_KRA_Error(DWORD)> volumeInitialize;
     std::function<_KRA_Error(DWORD, std::uint32_t)> volumeVerify; // (volume, repair: 1 repairs)
     std::function<_KRA_Error(DWORD)> volumeCancelVerify;

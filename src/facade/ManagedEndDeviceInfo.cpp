@@ -51,7 +51,8 @@ std::shared_ptr<managed_EndDeviceInfo> ToManaged(const _KRA_EndDeviceInfo& nativ
     managed->removeDiskSupport = ManagedBoolean(native.removeDiskSupport);
     managed->isPrebootVisible = ManagedBoolean(native.isPrebootVisible);
     managed->isMasterDisk = ManagedBoolean(native.isMasterDisk);
-    managed->diskSecuritySetting = ManagedEnumeration<managed_DiskSecuritySetting>(native.diskSecuritySetting);
+    managed->diskSecuritySetting =
+        ManagedEnumeration<managed_DiskSecuritySetting>(native.diskSecuritySetting);
     managed->ledState = native.ledState;
     managed->PCISlotNumber = static_cast<std::uint32_t>(native.PCISlotNumber);
     managed->SystemIoBusNumber = static_cast<std::uint32_t>(native.SystemIoBusNumber);

@@ -8,10 +8,10 @@ namespace AxoData {
 namespace {
 
 constexpr managed_RaidLevel raidLevelsAscending[] = {
-    managed_RaidLevel::RaidInvalid, managed_RaidLevel::Raid0,    managed_RaidLevel::Raid1,
-    managed_RaidLevel::Raid10,      managed_RaidLevel::Raid5,    managed_RaidLevel::Raid6,
-    managed_RaidLevel::RaidMebo,    managed_RaidLevel::Raid1E,   managed_RaidLevel::Raid3,
-    managed_RaidLevel::Raid30,      managed_RaidLevel::Raid50,   managed_RaidLevel::Raid60,
+    managed_RaidLevel::RaidInvalid, managed_RaidLevel::Raid0,       managed_RaidLevel::Raid1,
+    managed_RaidLevel::Raid10,      managed_RaidLevel::Raid5,       managed_RaidLevel::Raid6,
+    managed_RaidLevel::RaidMebo,    managed_RaidLevel::Raid1E,      managed_RaidLevel::Raid3,
+    managed_RaidLevel::Raid30,      managed_RaidLevel::Raid50,      managed_RaidLevel::Raid60,
     managed_RaidLevel::RaidSDR0,    managed_RaidLevel::RaidUnknown,
 };
 
@@ -25,11 +25,13 @@ std::uint32_t bitsOf(managed_RaidLevel level) {
     return static_cast<std::uint32_t>(level);
 }
 
-std::vector<std::shared_ptr<managed_MigrationInfo>> migrationsOf(std::uint32_t targets, std::uint32_t diskAdd) {
+std::vector<std::shared_ptr<managed_MigrationInfo>> migrationsOf(std::uint32_t targets,
+                                                                 std::uint32_t diskAdd) {
     std::vector<std::shared_ptr<managed_MigrationInfo>> migrations;
     for (managed_RaidLevel level : raidLevelsAscending) {
         if ((bitsOf(level) & targets) != 0) {
-            migrations.push_back(std::make_shared<managed_MigrationInfo>(level, (bitsOf(level) & diskAdd) != 0));
+            migrations.push_back(
+                std::make_shared<managed_MigrationInfo>(level, (bitsOf(level) & diskAdd) != 0));
         }
     }
     return migrations;

@@ -54,12 +54,24 @@ constexpr KindNames controllerKind{"GetControllerInfo",
                                    "Could not get controller device handles",
                                    "Could not get controller handles.",
                                    "controller"};
-constexpr KindNames portKind{"GetPortInfo",          "KraGetPortHandles",           "KraGetPortInfo",
-                             "Could not get port handles", "Could not get port handles.", "port"};
-constexpr KindNames phyKind{"GetPhyInfo",          "KraGetPhyHandles",           "KraGetPhyInfo",
-                            "Could not get Phy handles", "Could not get phy handles.", "phy"};
-constexpr KindNames arrayKind{"GetArrayInfo",          "KraGetArrayHandles",           "KraGetArrayInfo",
-                              "Could not get array handles", "Could not get array handles.", "array"};
+constexpr KindNames portKind{"GetPortInfo",
+                             "KraGetPortHandles",
+                             "KraGetPortInfo",
+                             "Could not get port handles",
+                             "Could not get port handles.",
+                             "port"};
+constexpr KindNames phyKind{"GetPhyInfo",
+                            "KraGetPhyHandles",
+                            "KraGetPhyInfo",
+                            "Could not get Phy handles",
+                            "Could not get phy handles.",
+                            "phy"};
+constexpr KindNames arrayKind{"GetArrayInfo",
+                              "KraGetArrayHandles",
+                              "KraGetArrayInfo",
+                              "Could not get array handles",
+                              "Could not get array handles.",
+                              "array"};
 constexpr KindNames raidInfoKind{"GetRaidInfo",
                                  "KraGetRaidInfoHandles",
                                  "KraGetRaidInfo",
@@ -72,8 +84,12 @@ constexpr KindNames endDeviceKind{"GetEndDeviceInfo",
                                   "Could not get end device handles",
                                   "Could not get end device handles.",
                                   "end device"};
-constexpr KindNames volumeKind{"GetVolumeInfo",          "KraGetVolumeHandles",          "KraGetVolumeInfo",
-                               "Could not get volume info handles", "Could not get volume handles.", "volume"};
+constexpr KindNames volumeKind{"GetVolumeInfo",
+                               "KraGetVolumeHandles",
+                               "KraGetVolumeInfo",
+                               "Could not get volume info handles",
+                               "Could not get volume handles.",
+                               "volume"};
 
 constexpr PictureLoader::Call loadCall{true, "Could Not Open KRA Session.",
                                        "KRA KraSessionOpen Error in AxoData::AxoDataSource::Load"};
@@ -87,15 +103,18 @@ std::string decimal(std::uint32_t value) {
 KraCallTexts handleListTexts(const KindNames& kind) {
     KraCallTexts texts;
     texts.caughtMessages = {kind.caughtHandlesMessage};
-    texts.caughtDebug = std::string("Exception thrown by ") + kind.handleList + "() in " + classPrefix + kind.getter;
+    texts.caughtDebug =
+        std::string("Exception thrown by ") + kind.handleList + "() in " + classPrefix + kind.getter;
     texts.unknownFault = std::string("Unknown fault or exception in ") + kind.handleList + "().";
     texts.recordMessages = {kind.handlesMessage};
-    texts.recordDebug = std::string("Error returned by ") + kind.handleList + "() in " + classPrefix + kind.getter;
+    texts.recordDebug =
+        std::string("Error returned by ") + kind.handleList + "() in " + classPrefix + kind.getter;
     return texts;
 }
 
 KraCallTexts recordTexts(const KindNames& kind, std::uint32_t handle) {
-    const std::string line = std::string("Could not get ") + kind.noun + " information for handle " + decimal(handle) + ".";
+    const std::string line =
+        std::string("Could not get ") + kind.noun + " information for handle " + decimal(handle) + ".";
     KraCallTexts texts;
     texts.caughtMessages = {line + "\n"};
     texts.caughtDebug = std::string("Excpetion thrown in ") + kind.info + "()" + classPrefix + kind.getter;
@@ -108,7 +127,8 @@ KraCallTexts recordTexts(const KindNames& kind, std::uint32_t handle) {
 
 KraCallTexts raidLevelTexts(managed_RaidLevel level, std::uint32_t raidInfoHandle) {
     const std::vector<std::string> lines = {
-        "Could not get RAID Level information for RAID Level " + decimal(static_cast<std::uint32_t>(level)) + ".\n",
+        "Could not get RAID Level information for RAID Level " + decimal(static_cast<std::uint32_t>(level)) +
+            ".\n",
         "Raid Info handle = " + decimal(raidInfoHandle) + ".\n",
     };
     KraCallTexts texts;
@@ -318,8 +338,9 @@ void PictureLoader::GetSystemInfo(ResultDictionary& result, ErrorList& errors) {
 void PictureLoader::GetStorageFilterInfo(ResultDictionary& result, ErrorList& errors) {
     guardStep("GetStorageFilterInfo", errors, [&] {
         _KRA_StorageFilterInfo info{};
-        if (!Succeeded(GuardedKraCall([&] { return kra.getStorageFilterInfo(&info); }, storageFilterInfoTexts),
-                       errors)) {
+        if (!Succeeded(
+                GuardedKraCall([&] { return kra.getStorageFilterInfo(&info); }, storageFilterInfoTexts),
+                errors)) {
             return false;
         }
         result[StorageFilterInfoKey] = Object(ToManaged(info));
@@ -328,7 +349,8 @@ void PictureLoader::GetStorageFilterInfo(ResultDictionary& result, ErrorList& er
 }
 
 void PictureLoader::GetControllerInfo(std::uint32_t sessionId, ResultDictionary& result, ErrorList& errors) {
-    getKind(controllerKind, kra.getControllerHandles, kra.getControllerInfo, sessionId, result, errors, noFollowUp);
+    getKind(controllerKind, kra.getControllerHandles, kra.getControllerInfo, sessionId, result, errors,
+            noFollowUp);
 }
 
 void PictureLoader::GetArrayInfo(std::uint32_t sessionId, ResultDictionary& result, ErrorList& errors) {
@@ -336,7 +358,8 @@ void PictureLoader::GetArrayInfo(std::uint32_t sessionId, ResultDictionary& resu
 }
 
 void PictureLoader::GetEndDeviceInfo(std::uint32_t sessionId, ResultDictionary& result, ErrorList& errors) {
-    getKind(endDeviceKind, kra.getEndDeviceHandles, kra.getEndDeviceInfo, sessionId, result, errors, noFollowUp);
+    getKind(endDeviceKind, kra.getEndDeviceHandles, kra.getEndDeviceInfo, sessionId, result, errors,
+            noFollowUp);
 }
 
 void PictureLoader::GetPortInfo(std::uint32_t sessionId, ResultDictionary& result, ErrorList& errors) {
@@ -356,8 +379,8 @@ void PictureLoader::GetVolumeInfo(std::uint32_t sessionId, ResultDictionary& res
     getKind(volumeKind, kra.getVolumeHandles, kra.getVolumeInfo, sessionId, result, errors, noFollowUp);
 }
 
-void PictureLoader::GetRaidLevelInfo(std::uint32_t sessionId, std::uint32_t raidInfoHandle, ResultDictionary& result,
-                                     ErrorList& errors) {
+void PictureLoader::GetRaidLevelInfo(std::uint32_t sessionId, std::uint32_t raidInfoHandle,
+                                     ResultDictionary& result, ErrorList& errors) {
     guardStep("GetRaidLevelInfo", errors, [&] {
         std::shared_ptr<managed_RaidInfo> raidInfo;
         auto entry = result.find(KeyOfHandle(raidInfoHandle));
@@ -368,8 +391,9 @@ void PictureLoader::GetRaidLevelInfo(std::uint32_t sessionId, std::uint32_t raid
         }
         if (raidInfo == nullptr) {
             CConsolidatedError error;
-            error.AddErrorMessage("Could not get RAID information for RAID Level handle %d. in GetRaidLevelInfo()\n",
-                                  KeyOfHandle(raidInfoHandle));
+            error.AddErrorMessage(
+                "Could not get RAID information for RAID Level handle %d. in GetRaidLevelInfo()\n",
+                KeyOfHandle(raidInfoHandle));
             error.AddErrorMessage("Raid Info handle = %d.\n", KeyOfHandle(raidInfoHandle));
             return Succeeded(error, errors);
         }

@@ -27,10 +27,9 @@ void ScsiMiniport::WriteHeader(BYTE* buffer, DWORD headerLength, const char* sig
 }
 
 void CIoctScsiMiniport::writeFrame(BYTE* buffer, DWORD payloadLength) const {
-    ScsiMiniport::WriteHeader(buffer, headerLength_, signature_, timeout_, miniportControlCode_, requestParameter_,
-                              payloadLength);
+    ScsiMiniport::WriteHeader(buffer, headerLength_, signature_, timeout_, miniportControlCode_,
+                              requestParameter_, payloadLength);
 }
-
 
 void CIoctScsiMiniport::_realVerify(CConsolidatedError& error) {
     CIoctl::_realVerify(error);

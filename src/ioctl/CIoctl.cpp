@@ -17,8 +17,12 @@ namespace {
 
 using Error = CConsolidatedError;
 
-void* standardAllocate(std::size_t size) { return std::malloc(size); }
-void standardRelease(void* buffer) { std::free(buffer); }
+void* standardAllocate(std::size_t size) {
+    return std::malloc(size);
+}
+void standardRelease(void* buffer) {
+    std::free(buffer);
+}
 
 std::atomic<void* (*)(std::size_t)> bufferAllocate{&standardAllocate};
 std::atomic<void (*)(void*)> bufferRelease{&standardRelease};
@@ -40,7 +44,8 @@ bool waitsForEvent(DWORD kind) {
 BOOL directDeviceIoctl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer,
                        DWORD outSize, LPDWORD bytesReturned, OVERLAPPED* overlapped) {
     Platform::SetLastError(ERROR_SUCCESS);
-    return deviceIoControlPtr(device, controlCode, inBuffer, inSize, outBuffer, outSize, bytesReturned, overlapped);
+    return deviceIoControlPtr(device, controlCode, inBuffer, inSize, outBuffer, outSize, bytesReturned,
+                              overlapped);
 }
 
 } // namespace
@@ -61,8 +66,8 @@ BOOL serializedDeviceIoctl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DW
     // Only an event this call has taken is given back: a failed wait took nothing.
     bool waited = waitsForEvent(entry->kind) && event != nullptr &&
                   Platform::WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0;
-    BOOL result = directDeviceIoctl(entry->device, controlCode, inBuffer, inSize, outBuffer, outSize, bytesReturned,
-                                    overlapped);
+    BOOL result = directDeviceIoctl(entry->device, controlCode, inBuffer, inSize, outBuffer, outSize,
+                                    bytesReturned, overlapped);
     // The caller's last error survives the signal.
     if (waited) {
         DWORD lastError = Platform::GetLastError();
@@ -78,10 +83,9 @@ DeviceIoControlFunction SendFunctionOfMode(DWORD mode) {
 
 RequestBufferMemory SetRequestBufferMemory(RequestBufferMemory memory) {
     (void)modesRegistered;
-    RequestBufferMemory previous{bufferAllocate.exchange(memory.allocate != nullptr ? memory.allocate
-                                                                                     : &standardAllocate),
-                                 bufferRelease.exchange(memory.release != nullptr ? memory.release
-                                                                                  : &standardRelease)};
+    RequestBufferMemory previous{
+        bufferAllocate.exchange(memory.allocate != nullptr ? memory.allocate : &standardAllocate),
+        bufferRelease.exchange(memory.release != nullptr ? memory.release : &standardRelease)};
     return previous;
 }
 
@@ -99,7 +103,8 @@ CIoctl::~CIoctl() {
 
 void CIoctl::resetToNotInvoked(CConsolidatedError& status) {
     status.ReleaseStrings();
-    status.SetStatus(Error::ERROR_TYPE_CODE, Error::IOCTL_ERROR_NOT_INVOKED, static_cast<const char*>(nullptr));
+    status.SetStatus(Error::ERROR_TYPE_CODE, Error::IOCTL_ERROR_NOT_INVOKED,
+                     static_cast<const char*>(nullptr));
 }
 
 BYTE* CIoctl::allocateCleared(DWORD size) {
@@ -142,7 +147,8 @@ CConsolidatedError CIoctl::runLocked(const char* name, bool refuseWhenPerformed,
 }
 
 CConsolidatedError CIoctl::FormatInputBuffer() {
-    return runLocked("CIoctl::FormatInputBuffer", false, [this](Error& error) { _realFormatInputBuffer(error); });
+    return runLocked("CIoctl::FormatInputBuffer", false,
+                     [this](Error& error) { _realFormatInputBuffer(error); });
 }
 
 CConsolidatedError CIoctl::FreeInputBuffer() {
@@ -155,7 +161,8 @@ CConsolidatedError CIoctl::AllocateOutputBuffer() {
 }
 
 CConsolidatedError CIoctl::FreeOutputBuffer() {
-    return runLocked("CIoctl::FreeOutputBuffer", false, [this](Error& error) { _realFreeOutputBuffer(error); });
+    return runLocked("CIoctl::FreeOutputBuffer", false,
+                     [this](Error& error) { _realFreeOutputBuffer(error); });
 }
 
 CConsolidatedError CIoctl::Invoke(bool asynchronous, HANDLE event, ULONG_PTR context) {
@@ -214,7 +221,9 @@ void CIoctl::_realFormatInputBuffer(CConsolidatedError& error) {
     }
 }
 
-void CIoctl::_realFreeInputBuffer(CConsolidatedError&) { releaseWiped(inBuffer_, inBufferSize_); }
+void CIoctl::_realFreeInputBuffer(CConsolidatedError&) {
+    releaseWiped(inBuffer_, inBufferSize_);
+}
 
 void CIoctl::_realAllocateOutputBuffer(CConsolidatedError& error) {
     _realFreeOutputBuffer(error);
@@ -244,7 +253,8 @@ void CIoctl::_realInvoke(CConsolidatedError& error, bool asynchronous, HANDLE ev
     if (outBufferSize_ > 0 && outBuffer_ == nullptr) {
         _realAllocateOutputBuffer(error);
         if (Error::IsError(error)) {
-            error.AddDebugInformation("real_FormatAllocateOutputBuffer() returned an error in CIoctl::_realInvoke");
+            error.AddDebugInformation(
+                "real_FormatAllocateOutputBuffer() returned an error in CIoctl::_realInvoke");
             status_ = error;
             return;
         }
@@ -252,8 +262,8 @@ void CIoctl::_realInvoke(CConsolidatedError& error, bool asynchronous, HANDLE ev
 
     bytesReturned_ = 0;
     DeviceIoControlFunction send = SendFunctionOfMode(dispatchMode_);
-    BOOL sent = send(device_, controlCode_, inBuffer_, inBufferSize_, outBuffer_, outBufferSize_, &bytesReturned_,
-                     nullptr);
+    BOOL sent = send(device_, controlCode_, inBuffer_, inBufferSize_, outBuffer_, outBufferSize_,
+                     &bytesReturned_, nullptr);
     DWORD lastError = sent ? ERROR_SUCCESS : Platform::GetLastError();
 
     // The status tells about this send only, with no texts left from an earlier one.
@@ -273,26 +283,31 @@ void CIoctl::_realInvoke(CConsolidatedError& error, bool asynchronous, HANDLE ev
     } else if (lastError == ERROR_IO_PENDING) {
         error.SetError(Error::IOCTL_ERROR_ASYNC_PENDING, static_cast<const char*>(nullptr));
     } else {
-        error.SetStatus(Error::ERROR_TYPE_WIN32, lastError, "Error calling DeviceIoControl() in CIoctl::_realInvoke");
+        error.SetStatus(Error::ERROR_TYPE_WIN32, lastError,
+                        "Error calling DeviceIoControl() in CIoctl::_realInvoke");
     }
     status_ = error;
 }
 
 void CIoctl::_realEndInvoke(CConsolidatedError&) {}
 
-void CIoctl::_realVerify(CConsolidatedError& error) { verifyReply(error, "CIoctl::_realVerify"); }
+void CIoctl::_realVerify(CConsolidatedError& error) {
+    verifyReply(error, "CIoctl::_realVerify");
+}
 
 void CIoctl::verifyReply(CConsolidatedError& error, const char* verifierName) {
     if (Error::IsError(status_)) {
         error.SetError(Error::IOCTL_ERROR_CALL_FAILED, static_cast<const char*>(nullptr));
     } else if (bytesReturned_ > outBufferSize_) {
         error.SetError(Error::DRIVER_ERROR_RESPONSE_OVERRUN, static_cast<const char*>(nullptr));
-        error.AddErrorMessage("Driver Buffer Overrun in %s, BytesReturned: %d, OutBufferSize: %d", verifierName,
-                              static_cast<int>(bytesReturned_), static_cast<int>(outBufferSize_));
+        error.AddErrorMessage("Driver Buffer Overrun in %s, BytesReturned: %d, OutBufferSize: %d",
+                              verifierName, static_cast<int>(bytesReturned_),
+                              static_cast<int>(outBufferSize_));
     } else if (bytesReturned_ < minimumReply_) {
         error.SetError(Error::DRIVER_ERROR_RESPONSE_TOO_SHORT, static_cast<const char*>(nullptr));
-        error.AddErrorMessage("Short driver response in %s, BytesReturned: %d, BytesExpected: %d", verifierName,
-                              static_cast<int>(bytesReturned_), static_cast<int>(minimumReply_));
+        error.AddErrorMessage("Short driver response in %s, BytesReturned: %d, BytesExpected: %d",
+                              verifierName, static_cast<int>(bytesReturned_),
+                              static_cast<int>(minimumReply_));
     } else {
         performed_.store(true);
         return;
@@ -325,13 +340,14 @@ void CIoctl::_realReset(CConsolidatedError& error) {
     resetToNotInvoked(status_);
 }
 
-void CIoctl::invokeWithLegacyFallback(CConsolidatedError& error, bool asynchronous, HANDLE event, ULONG_PTR context,
-                                      DWORD legacyTrigger) {
+void CIoctl::invokeWithLegacyFallback(CConsolidatedError& error, bool asynchronous, HANDLE event,
+                                      ULONG_PTR context, DWORD legacyTrigger) {
     // The form in use when this send started: a switch by another thread during the
     // send must not keep this request from being sent again in the legacy form.
     bool legacyAlready = directRaidIoctlMode.load();
     CIoctl::_realInvoke(error, asynchronous, event, context);
-    if (legacyAlready || error.GetErrorType() != Error::ERROR_TYPE_WIN32 || error.GetWin32Error() != legacyTrigger) {
+    if (legacyAlready || error.GetErrorType() != Error::ERROR_TYPE_WIN32 ||
+        error.GetWin32Error() != legacyTrigger) {
         return;
     }
     directRaidIoctlMode.store(true);

@@ -75,7 +75,8 @@ public:
     virtual CConsolidatedError FreeOutputBuffer();
     // Sends once; refused once performed, until Reset. The library always passes
     // (false, null, 0).
-    virtual CConsolidatedError Invoke(bool asynchronous = false, HANDLE event = nullptr, ULONG_PTR context = 0);
+    virtual CConsolidatedError Invoke(bool asynchronous = false, HANDLE event = nullptr,
+                                      ULONG_PTR context = 0);
     virtual CConsolidatedError Verify();
     virtual CConsolidatedError Reset();
     // Asynchronous completion; never used by the library.
@@ -122,14 +123,15 @@ protected:
     // failed with the Win32 error given, switches the process to the legacy form,
     // releases both buffers, resets the caller's error and sends once more (the
     // input is then rebuilt in the legacy form).
-    void invokeWithLegacyFallback(CConsolidatedError& error, bool asynchronous, HANDLE event, ULONG_PTR context,
-                                  DWORD legacyTrigger);
+    void invokeWithLegacyFallback(CConsolidatedError& error, bool asynchronous, HANDLE event,
+                                  ULONG_PTR context, DWORD legacyTrigger);
 
     // The getter pattern: the output buffer once the reply is verified. Otherwise
     // locks, verifies into a fresh error and unlocks; a failure (the lock, the
     // check, or an exception in it, with getterName as message) is thrown by
     // value. EveryCall verifies even when already performed.
-    BYTE* verifiedOutput(const char* getterName, ReplyVerification verification = ReplyVerification::OnFirstUse);
+    BYTE* verifiedOutput(const char* getterName,
+                         ReplyVerification verification = ReplyVerification::OnFirstUse);
 
     // True when the output buffer is there and holds `size` bytes. Otherwise the
     // reply cannot be read: a short-response error naming the verifier, and the

@@ -11,12 +11,13 @@ using namespace Csmi;
 
 namespace {
 
-#define CSP_TEXTS(name)                                                                                           \
-    RequestInputTexts {                                                                                           \
-        BUFFER_SIZE,                                                                                              \
-            "InBufferSize is too small, must be >= sizeof(CSMI_SAS_SSP_PASSTHRU_BUFFER) + AllocationLength  " #name \
-            "::_realFormatInputBuffer",                                                                           \
-            ", sizeof(CSMI_SAS_SSP_PASSTHRU_BUFFER)= ", "malloc returned null in " #name "::_realFormatInputBuffer" \
+#define CSP_TEXTS(name)                                                                                      \
+    RequestInputTexts {                                                                                      \
+        BUFFER_SIZE,                                                                                         \
+            "InBufferSize is too small, must be >= sizeof(CSMI_SAS_SSP_PASSTHRU_BUFFER) + AllocationLength " \
+            " " #name "::_realFormatInputBuffer",                                                            \
+            ", sizeof(CSMI_SAS_SSP_PASSTHRU_BUFFER)= ",                                                      \
+            "malloc returned null in " #name "::_realFormatInputBuffer"                                      \
     }
 
 constexpr RequestInputTexts inquiryTexts = CSP_TEXTS(CIoctlCspInquiry);
@@ -26,7 +27,9 @@ constexpr RequestInputTexts diagnosticsTexts = CSP_TEXTS(CIoctlCspReceiveDiagnos
 
 #undef CSP_TEXTS
 
-DWORD bufferWithRoomFor(DWORD allocationLength) { return BUFFER_SIZE + allocationLength; }
+DWORD bufferWithRoomFor(DWORD allocationLength) {
+    return BUFFER_SIZE + allocationLength;
+}
 
 void writeLength16(BYTE* bytes, DWORD length) {
     bytes[0] = static_cast<BYTE>((length >> 8) & 0xFF);
@@ -48,7 +51,9 @@ void CIoctlCsmi::_realAllocateOutputBuffer(CConsolidatedError& error) {
     }
 }
 
-void CIoctlCsmi::_realFreeOutputBuffer(CConsolidatedError&) { releaseWiped(outBuffer_, outBufferSize_); }
+void CIoctlCsmi::_realFreeOutputBuffer(CConsolidatedError&) {
+    releaseWiped(outBuffer_, outBufferSize_);
+}
 
 CIoctlCsmiSspPassthru::CIoctlCsmiSspPassthru(HANDLE device, DWORD allocationLength, DWORD flags,
                                              const RequestInputTexts& texts, DWORD inBufferSize)
@@ -65,8 +70,8 @@ void CIoctlCsmiSspPassthru::_realFormatInputBuffer(CConsolidatedError& error) {
     }
     UCHAR length = 0;
     writeCommand(command, length);
-    ScsiMiniport::WriteHeader(inBuffer_, ScsiMiniport::HEADER_SIZE, SIGNATURE, TIMEOUT, CONTROL_CODE_SSP_PASSTHRU, 0,
-                              inBufferSize_ - ScsiMiniport::HEADER_SIZE);
+    ScsiMiniport::WriteHeader(inBuffer_, ScsiMiniport::HEADER_SIZE, SIGNATURE, TIMEOUT,
+                              CONTROL_CODE_SSP_PASSTHRU, 0, inBufferSize_ - ScsiMiniport::HEADER_SIZE);
     inBuffer_[OFFSET_CDB_LENGTH] = length;
     std::memcpy(inBuffer_ + OFFSET_CDB, command, COMMAND_SIZE);
     Platform::WriteLe32(inBuffer_ + OFFSET_FLAGS, flags_);
@@ -81,7 +86,8 @@ void CIoctlCsmiSspPassthru::_realInvoke(CConsolidatedError& error, bool asynchro
         return;
     }
     // The driver's status is read only from a reply that holds the header.
-    if (outBuffer_ == nullptr || bytesReturned_ < ScsiMiniport::HEADER_SIZE || bytesReturned_ > outBufferSize_ ||
+    if (outBuffer_ == nullptr || bytesReturned_ < ScsiMiniport::HEADER_SIZE ||
+        bytesReturned_ > outBufferSize_ ||
         Platform::ReadLe32(outBuffer_ + ScsiMiniport::OFFSET_RETURN_CODE) != 0) {
         error.SetError(Error::DRIVER_ERROR_CSMI_SSP_STATUS, "CSMI SSP Passthrough returned error status");
         status_ = error;
@@ -101,7 +107,8 @@ void CIoctlCspInquiry::writeCommand(BYTE* command, UCHAR& length) const {
 }
 
 CIoctlCspReportLuns::CIoctlCspReportLuns(HANDLE device, DWORD allocationLength)
-    : CIoctlCsmiSspPassthru(device, allocationLength, FLAG_READ, reportLunsTexts, bufferWithRoomFor(allocationLength)) {}
+    : CIoctlCsmiSspPassthru(device, allocationLength, FLAG_READ, reportLunsTexts,
+                            bufferWithRoomFor(allocationLength)) {}
 
 void CIoctlCspReportLuns::writeCommand(BYTE* command, UCHAR& length) const {
     command[0] = OPERATION_REPORT_LUNS;
@@ -120,7 +127,8 @@ void CIoctlCspTestUnitReady::writeCommand(BYTE* command, UCHAR& length) const {
 
 CIoctlCspReceiveDiagnosticResults::CIoctlCspReceiveDiagnosticResults(HANDLE device, UCHAR pageCode,
                                                                      DWORD allocationLength)
-    : CIoctlCsmiSspPassthru(device, allocationLength, FLAG_READ, diagnosticsTexts, bufferWithRoomFor(allocationLength)),
+    : CIoctlCsmiSspPassthru(device, allocationLength, FLAG_READ, diagnosticsTexts,
+                            bufferWithRoomFor(allocationLength)),
       pageCode_(pageCode) {}
 
 void CIoctlCspReceiveDiagnosticResults::writeCommand(BYTE* command, UCHAR& length) const {

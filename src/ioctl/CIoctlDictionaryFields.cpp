@@ -39,8 +39,10 @@ void CIoctlDictionaryFields::releaseDescriptors() {
 void CIoctlDictionaryFields::_realFormatInputBuffer(CConsolidatedError& error) {
     static constexpr ScsiMiniport::InputTexts texts{
         STRUCTURE_SIZE,
-        "InBufferSize is too small, must be >= sizeof(DICTIONARY_FIELDS_DATA) CIoctlDictionaryFields::_realFormatInputBuffer",
-        ", sizeof(DICTIONARY_FIELDS_DATA)= ", "malloc returned null in CIoctlDictionaryFields::_realFormatInputBuffer"};
+        "InBufferSize is too small, must be >= sizeof(DICTIONARY_FIELDS_DATA) "
+        "CIoctlDictionaryFields::_realFormatInputBuffer",
+        ", sizeof(DICTIONARY_FIELDS_DATA)= ",
+        "malloc returned null in CIoctlDictionaryFields::_realFormatInputBuffer"};
     if (!allocateDictionaryInput(error, minimumReplyOf(fieldCount_), texts)) {
         return;
     }

@@ -70,13 +70,17 @@ void CIoctlDictionaryValues::setDictionaryFields(const DictionaryFieldDescriptor
 void CIoctlDictionaryValues::_realFormatInputBuffer(CConsolidatedError& error) {
     expectedReturnCode_ = 0;
     if (tooLarge_) {
-        refuseTooLarge(error, "Dictionary values do not fit in a request CIoctlDictionaryValues::_realFormatInputBuffer");
+        refuseTooLarge(
+            error,
+            "Dictionary values do not fit in a request CIoctlDictionaryValues::_realFormatInputBuffer");
         return;
     }
     static constexpr ScsiMiniport::InputTexts texts{
         STRUCTURE_SIZE,
-        "InBufferSize is too small, must be >= sizeof(DICTIONARY_VALUES_DATA) CIoctlDictionaryValues::_realFormatInputBuffer",
-        ", sizeof(DICTIONARY_VALUES_DATA)= ", "malloc returned null in CIoctlDictionaryValues::_realFormatInputBuffer"};
+        "InBufferSize is too small, must be >= sizeof(DICTIONARY_VALUES_DATA) "
+        "CIoctlDictionaryValues::_realFormatInputBuffer",
+        ", sizeof(DICTIONARY_VALUES_DATA)= ",
+        "malloc returned null in CIoctlDictionaryValues::_realFormatInputBuffer"};
     if (!allocateDictionaryInput(error, requestSize_, texts)) {
         return;
     }
@@ -99,8 +103,9 @@ void CIoctlDictionaryValues::refuseTooLarge(CConsolidatedError& error, const cha
 
 void CIoctlDictionaryValues::_realAllocateOutputBuffer(CConsolidatedError& error) {
     if (tooLarge_) {
-        refuseTooLarge(error,
-                       "Dictionary values do not fit in a request CIoctlDictionaryValues::_realAllocateOutputBuffer");
+        refuseTooLarge(
+            error,
+            "Dictionary values do not fit in a request CIoctlDictionaryValues::_realAllocateOutputBuffer");
         return;
     }
     CIoctlDictionaryRequest::_realAllocateOutputBuffer(error);

@@ -12,11 +12,13 @@ void CIoctlDiskSetDiskAttributes::_realFormatInputBuffer(CConsolidatedError& err
         STRUCTURE_SIZE,
         "InBufferSize is too small, must be >= sizeof(SET_DISK_ATTRIBUTES) "
         "CIoctlDiskSetDiskAttributes::_realFormatInputBuffer",
-        ", sizeof(SET_DISK_ATTRIBUTES)= ", "malloc returned null in CIoctlDiskSetDiskAttributes::_realFormatInputBuffer"};
+        ", sizeof(SET_DISK_ATTRIBUTES)= ",
+        "malloc returned null in CIoctlDiskSetDiskAttributes::_realFormatInputBuffer"};
     if (!allocateInput(error, texts)) {
         return;
     }
     Platform::WriteLe32(inBuffer_ + OFFSET_VERSION, STRUCTURE_SIZE);
     Platform::WriteLe32(inBuffer_ + OFFSET_ATTRIBUTES_MASK, static_cast<DWORD>(DISK_ATTRIBUTE_OFFLINE));
-    Platform::WriteLe32(inBuffer_ + OFFSET_ATTRIBUTES_MASK + 4, static_cast<DWORD>(DISK_ATTRIBUTE_OFFLINE >> 32));
+    Platform::WriteLe32(inBuffer_ + OFFSET_ATTRIBUTES_MASK + 4,
+                        static_cast<DWORD>(DISK_ATTRIBUTE_OFFLINE >> 32));
 }

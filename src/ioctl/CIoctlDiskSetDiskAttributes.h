@@ -21,7 +21,8 @@ constexpr std::uint64_t DISK_ATTRIBUTE_OFFLINE = 1;
 
 class CIoctlDiskSetDiskAttributes : public CIoctl {
 public:
-    explicit CIoctlDiskSetDiskAttributes(HANDLE device, DWORD inBufferSize = DiskSetAttributes::STRUCTURE_SIZE);
+    explicit CIoctlDiskSetDiskAttributes(HANDLE device,
+                                         DWORD inBufferSize = DiskSetAttributes::STRUCTURE_SIZE);
     ~CIoctlDiskSetDiskAttributes() override = default;
 
 protected:

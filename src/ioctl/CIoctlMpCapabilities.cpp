@@ -5,8 +5,9 @@
 using Error = CConsolidatedError;
 using namespace MpCapabilities;
 
-CIoctlMpGetSetCapabilities::CIoctlMpGetSetCapabilities(HANDLE device, DWORD requestParameter, DWORD bufferSize,
-                                                       DWORD, DWORD subFunction, DWORD dataSize)
+CIoctlMpGetSetCapabilities::CIoctlMpGetSetCapabilities(HANDLE device, DWORD requestParameter,
+                                                       DWORD bufferSize, DWORD, DWORD subFunction,
+                                                       DWORD dataSize)
     : CIoctScsiMiniport(device, ScsiMiniport::SIGNATURE_MINIPORT, CONTROL_CODE, requestParameter, bufferSize,
                         MINIMUM_REPLY),
       subFunction_(subFunction), dataSize_(dataSize) {}
@@ -14,8 +15,10 @@ CIoctlMpGetSetCapabilities::CIoctlMpGetSetCapabilities(HANDLE device, DWORD requ
 void CIoctlMpGetSetCapabilities::_realFormatInputBuffer(CConsolidatedError& error) {
     static constexpr ScsiMiniport::InputTexts texts{
         STRUCTURE_SIZE,
-        "InBufferSize is too small, must be >= sizeof(GET_SET_CAPABILITIES) CIoctlMpGetSetCapabilities::_realFormatInputBuffer",
-        ", sizeof(GET_SET_CAPABILITIES)= ", "malloc returned null in CIoctlMpGetSetCapabilities::_realFormatInputBuffer"};
+        "InBufferSize is too small, must be >= sizeof(GET_SET_CAPABILITIES) "
+        "CIoctlMpGetSetCapabilities::_realFormatInputBuffer",
+        ", sizeof(GET_SET_CAPABILITIES)= ",
+        "malloc returned null in CIoctlMpGetSetCapabilities::_realFormatInputBuffer"};
     if (!allocateInput(error, texts)) {
         return;
     }
@@ -38,7 +41,9 @@ CIoctlMpGetAhciInfo::CIoctlMpGetAhciInfo(HANDLE device)
     : CIoctlMpGetSetCapabilities(device, 0, STRUCTURE_SIZE + AHCI_INFO_DATA_SIZE, 0, SUBFUNCTION_AHCI_INFO,
                                  AHCI_INFO_DATA_SIZE) {}
 
-BYTE* CIoctlMpGetAhciInfo::GetAhciInfo() { return verifiedOutput("CIoctlMpGetAhciInfo::GetAhciInfo") + DATA_OFFSET; }
+BYTE* CIoctlMpGetAhciInfo::GetAhciInfo() {
+    return verifiedOutput("CIoctlMpGetAhciInfo::GetAhciInfo") + DATA_OFFSET;
+}
 
 CIoctlMpSpeed::CIoctlMpSpeed(HANDLE device, UCHAR port)
     : CIoctlMpGetSetCapabilities(device, static_cast<DWORD>(port) << 16, STRUCTURE_SIZE + SPEED_DATA_SIZE, 0,
@@ -74,8 +79,9 @@ void CIoctlMpSpeed::_realVerify(CConsolidatedError& error) {
 }
 
 CIoctlMpGetPortCapabilities::CIoctlMpGetPortCapabilities(HANDLE device, UCHAR port)
-    : CIoctlMpGetSetCapabilities(device, static_cast<DWORD>(port) << 16, STRUCTURE_SIZE + PORT_CAPABILITIES_DATA_SIZE,
-                                 0, SUBFUNCTION_PORT_CAPABILITIES, PORT_CAPABILITIES_DATA_SIZE) {}
+    : CIoctlMpGetSetCapabilities(device, static_cast<DWORD>(port) << 16,
+                                 STRUCTURE_SIZE + PORT_CAPABILITIES_DATA_SIZE, 0,
+                                 SUBFUNCTION_PORT_CAPABILITIES, PORT_CAPABILITIES_DATA_SIZE) {}
 
 DWORD* CIoctlMpGetPortCapabilities::GetPortCapabilities() {
     return reinterpret_cast<DWORD*>(verifiedOutput("CIoctlMpGetPortCapabilities::GetPortCapabilities") +

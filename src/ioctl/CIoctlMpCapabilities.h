@@ -9,7 +9,7 @@ namespace MpCapabilities {
 
 constexpr DWORD CONTROL_CODE = 0x80000A00;
 constexpr DWORD MINIMUM_REPLY = 28;
-constexpr DWORD HEADER_SIZE = 24;                                   // GET_SET_CAPABILITIES header
+constexpr DWORD HEADER_SIZE = 24;                                         // GET_SET_CAPABILITIES header
 constexpr DWORD STRUCTURE_SIZE = ScsiMiniport::HEADER_SIZE + HEADER_SIZE; // 52
 constexpr DWORD DATA_OFFSET = STRUCTURE_SIZE;
 

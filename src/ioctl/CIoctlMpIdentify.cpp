@@ -3,8 +3,8 @@
 using namespace MpIdentify;
 
 CIoctlMpIdentify::CIoctlMpIdentify(HANDLE device, DWORD requestParameter)
-    : CIoctScsiMiniport(device, ScsiMiniport::SIGNATURE_MINIPORT, CONTROL_CODE, requestParameter, STRUCTURE_SIZE,
-                        MINIMUM_REPLY) {}
+    : CIoctScsiMiniport(device, ScsiMiniport::SIGNATURE_MINIPORT, CONTROL_CODE, requestParameter,
+                        STRUCTURE_SIZE, MINIMUM_REPLY) {}
 
 void CIoctlMpIdentify::_realFormatInputBuffer(CConsolidatedError& error) {
     static constexpr ScsiMiniport::InputTexts texts{

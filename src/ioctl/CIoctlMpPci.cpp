@@ -5,7 +5,8 @@
 using namespace MpPci;
 
 CIoctlMpReadPci::CIoctlMpReadPci(HANDLE device, USHORT configurationOffset)
-    : CIoctScsiMiniport(device, ScsiMiniport::SIGNATURE_MINIPORT, CONTROL_CODE, 0, STRUCTURE_SIZE, MINIMUM_REPLY),
+    : CIoctScsiMiniport(device, ScsiMiniport::SIGNATURE_MINIPORT, CONTROL_CODE, 0, STRUCTURE_SIZE,
+                        MINIMUM_REPLY),
       configurationOffset_(configurationOffset) {}
 
 void CIoctlMpReadPci::_realFormatInputBuffer(CConsolidatedError& error) {
@@ -22,4 +23,6 @@ void CIoctlMpReadPci::_realFormatInputBuffer(CConsolidatedError& error) {
     Platform::WriteLe32(inBuffer_ + OFFSET_DATA, 0);
 }
 
-BYTE* CIoctlMpReadPci::GetPCIRegister() { return verifiedOutput("CIoctlMpReadPci::GetPCIRegister"); }
+BYTE* CIoctlMpReadPci::GetPCIRegister() {
+    return verifiedOutput("CIoctlMpReadPci::GetPCIRegister");
+}

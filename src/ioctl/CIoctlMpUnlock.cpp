@@ -9,11 +9,13 @@ using Error = CConsolidatedError;
 using namespace MpUnlock;
 
 CIoctlMpDiskUnlock::CIoctlMpDiskUnlock(HANDLE device, DWORD masterFlag, DWORD requestParameter)
-    : CIoctScsiMiniport(device, ScsiMiniport::SIGNATURE_MINIPORT, CONTROL_CODE, requestParameter, STRUCTURE_SIZE,
-                        MINIMUM_REPLY),
+    : CIoctScsiMiniport(device, ScsiMiniport::SIGNATURE_MINIPORT, CONTROL_CODE, requestParameter,
+                        STRUCTURE_SIZE, MINIMUM_REPLY),
       masterFlag_(masterFlag) {}
 
-CIoctlMpDiskUnlock::~CIoctlMpDiskUnlock() { releaseWiped(password_, PASSWORD_SIZE); }
+CIoctlMpDiskUnlock::~CIoctlMpDiskUnlock() {
+    releaseWiped(password_, PASSWORD_SIZE);
+}
 
 void CIoctlMpDiskUnlock::ValueToSet(const void* password, std::size_t size) {
     releaseWiped(password_, PASSWORD_SIZE);
@@ -37,7 +39,8 @@ void CIoctlMpDiskUnlock::_realFormatInputBuffer(CConsolidatedError& error) {
     }
     static constexpr ScsiMiniport::InputTexts texts{
         STRUCTURE_SIZE,
-        "InBufferSize is too small, must be >= sizeof(SECURITY_UNLOCK) CIoctlMpDiskUnlock::_realFormatInputBuffer",
+        "InBufferSize is too small, must be >= sizeof(SECURITY_UNLOCK) "
+        "CIoctlMpDiskUnlock::_realFormatInputBuffer",
         ", sizeof(SECURITY_UNLOCK)= ", "malloc returned null in CIoctlMpDiskUnlock::_realFormatInputBuffer"};
     if (!allocateInput(error, texts)) {
         return;
@@ -49,5 +52,7 @@ void CIoctlMpDiskUnlock::_realFormatInputBuffer(CConsolidatedError& error) {
 }
 
 DWORD CIoctlMpDiskUnlock::GetUnlockStatus() {
-    return Platform::ReadLe32(verifiedOutput("CIoctlMpDiskUnlock::GetUnlockStatus", ReplyVerification::EveryCall) + OFFSET_UNLOCK_STATUS);
+    return Platform::ReadLe32(
+        verifiedOutput("CIoctlMpDiskUnlock::GetUnlockStatus", ReplyVerification::EveryCall) +
+        OFFSET_UNLOCK_STATUS);
 }

@@ -5,10 +5,13 @@ using namespace Photocopier;
 namespace {
 
 // The texts of one request class, named after it.
-#define PHOTOCOPIER_TEXTS(name)                                                                          \
-    RequestInputTexts {                                                                                  \
-        0, "InBufferSize is too small, must be >= sizeof(SRB_IO_CONTROL) + Length " #name "::_realFormatInputBuffer", \
-            ", sizeof(SRB_IO_CONTROL) + Length= ", "malloc returned null in " #name "::_realFormatInputBuffer"      \
+#define PHOTOCOPIER_TEXTS(name)                                                                              \
+    RequestInputTexts {                                                                                      \
+        0,                                                                                                   \
+            "InBufferSize is too small, must be >= sizeof(SRB_IO_CONTROL) + Length " #name                   \
+            "::_realFormatInputBuffer",                                                                      \
+            ", sizeof(SRB_IO_CONTROL) + Length= ",                                                           \
+            "malloc returned null in " #name "::_realFormatInputBuffer"                                      \
     }
 
 constexpr RequestInputTexts createTexts = PHOTOCOPIER_TEXTS(CIoctlPhotocopierCreate);
@@ -43,7 +46,8 @@ CIoctlPhotocopierCreate::CIoctlPhotocopierCreate(HANDLE device)
 CIoctlPhotocopierDestroy::CIoctlPhotocopierDestroy(HANDLE device)
     : CIoctlPhotocopierRequest(device, CONTROL_CODE_DESTROY, LENGTH_DESTROY, destroyTexts) {}
 CIoctlPhotocopierListConfiguration::CIoctlPhotocopierListConfiguration(HANDLE device)
-    : CIoctlPhotocopierRequest(device, CONTROL_CODE_LIST_CONFIGURATION, LENGTH_LIST_CONFIGURATION, listTexts) {}
+    : CIoctlPhotocopierRequest(device, CONTROL_CODE_LIST_CONFIGURATION, LENGTH_LIST_CONFIGURATION,
+                               listTexts) {}
 CIoctlPhotocopierRemoveCopy::CIoctlPhotocopierRemoveCopy(HANDLE device)
     : CIoctlPhotocopierRequest(device, CONTROL_CODE_REMOVE_COPY, LENGTH_COPY, removeTexts) {}
 CIoctlPhotocopierInsertCopy::CIoctlPhotocopierInsertCopy(HANDLE device)

@@ -26,7 +26,8 @@ constexpr DWORD LENGTH_COPY = 24; // remove, insert, hardware I/O off and on
 // One request of the family: the frame, and the payload cleared.
 class CIoctlPhotocopierRequest : public CIoctScsiMiniport {
 public:
-    CIoctlPhotocopierRequest(HANDLE device, DWORD controlCode, DWORD payloadLength, const RequestInputTexts& texts);
+    CIoctlPhotocopierRequest(HANDLE device, DWORD controlCode, DWORD payloadLength,
+                             const RequestInputTexts& texts);
     ~CIoctlPhotocopierRequest() override = default;
 
     DWORD GetPayloadLength() const { return payloadLength_; }

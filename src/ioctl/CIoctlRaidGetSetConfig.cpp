@@ -21,7 +21,8 @@ CIoctlRaidGetSetConfig::CIoctlRaidGetSetConfig(HANDLE device, DWORD groupId, DWO
     : CIoctScsiMiniport(device, ScsiMiniport::SIGNATURE_RAID, RaidConfig::CONTROL_CODE, 0, bufferSize,
                         minimumReply),
       groupId_(groupId), index1_(index1), index2_(index2), fieldId_(fieldId), direction_(direction),
-      dataTransferLength_(dataTransferLength), recordMinimum_(minimumReply), legacyForm_(directRaidIoctlMode.load()) {
+      dataTransferLength_(dataTransferLength), recordMinimum_(minimumReply),
+      legacyForm_(directRaidIoctlMode.load()) {
     expectedReturnCode_ = 0;
     minimumReply_ = minimumReplyOfForm();
 }

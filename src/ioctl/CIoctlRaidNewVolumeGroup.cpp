@@ -23,10 +23,14 @@ void CIoctlRaidNewVolumeGroup::_realVerify(CConsolidatedError& error) {
     static const WordBound bounds[] = {
         {GroupLength, WordBound::AtLeast, DATA_LENGTH,
          "Invalid GroupLength in CIoctlRaidNewVolumeGroup::_realVerify, expected size: %d, actual: %d"},
-        {SizeInMB, WordBound::AtMost, 0x40000000, "Invalid SizeInMB in CIoctlRaidNewVolumeGroup::_realVerify, expected max: %d actual: %d"},
-        {StripSizeInKB, WordBound::AtMost, 128, "Invalid StripSizeInKB, in CIoctlRaidNewVolumeGroup::_realVerify, expected max: %d actual: %d"},
-        {RaidLevel, WordBound::AtMost, 10, "Invalid RaidLevel in CIoctlRaidNewVolumeGroup::_realVerify, expected max: %d actual: %d"},
-        {NumMemberDisks, WordBound::AtMost, 255, "Invalid NumMemberDisks in CIoctlRaidNewVolumeGroup::_realVerify, expected max: %d actual: %d"},
+        {SizeInMB, WordBound::AtMost, 0x40000000,
+         "Invalid SizeInMB in CIoctlRaidNewVolumeGroup::_realVerify, expected max: %d actual: %d"},
+        {StripSizeInKB, WordBound::AtMost, 128,
+         "Invalid StripSizeInKB, in CIoctlRaidNewVolumeGroup::_realVerify, expected max: %d actual: %d"},
+        {RaidLevel, WordBound::AtMost, 10,
+         "Invalid RaidLevel in CIoctlRaidNewVolumeGroup::_realVerify, expected max: %d actual: %d"},
+        {NumMemberDisks, WordBound::AtMost, 255,
+         "Invalid NumMemberDisks in CIoctlRaidNewVolumeGroup::_realVerify, expected max: %d actual: %d"},
         {NumDomainsOrMirrors, WordBound::AtMost, 3,
          "Invalid NumDomainsOrMirrors in CIoctlRaidNewVolumeGroup::_realVerify, expected max: %d actual: %d"},
     };

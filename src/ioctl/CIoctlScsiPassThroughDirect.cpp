@@ -8,11 +8,13 @@ using namespace ScsiPtd;
 
 namespace {
 
-#define PTD_TEXTS(name)                                                                                        \
-    RequestInputTexts {                                                                                        \
-        RECORD_SIZE,                                                                                           \
-            "InBufferSize is too small, must be >= sizeof(SCSI_PASS_THROUGH_DIRECT) " #name "::_realFormatInputBuffer", \
-            ", sizeof(SCSI_PASS_THROUGH_DIRECT)= ", "malloc returned null in " #name "::_realFormatInputBuffer"        \
+#define PTD_TEXTS(name)                                                                                      \
+    RequestInputTexts {                                                                                      \
+        RECORD_SIZE,                                                                                         \
+            "InBufferSize is too small, must be >= sizeof(SCSI_PASS_THROUGH_DIRECT) " #name                  \
+            "::_realFormatInputBuffer",                                                                      \
+            ", sizeof(SCSI_PASS_THROUGH_DIRECT)= ",                                                          \
+            "malloc returned null in " #name "::_realFormatInputBuffer"                                      \
     }
 
 constexpr RequestInputTexts testUnitReadyTexts = PTD_TEXTS(CIoctlScsiPtdTestUnitReady);
@@ -31,10 +33,12 @@ void writeAllocationLength(UCHAR* cdb, DWORD length) {
 
 CIoctlScsiPassThroughDirect::CIoctlScsiPassThroughDirect(HANDLE device, DWORD inBufferSize, DWORD dataSize,
                                                          UCHAR dataDirection, const RequestInputTexts& texts)
-    : CIoctl(device, IOCTL_SCSI_PASS_THROUGH_DIRECT, inBufferSize, RECORD_SIZE, RECORD_SIZE), dataSize_(dataSize),
-      dataDirection_(dataDirection), texts_(texts) {}
+    : CIoctl(device, IOCTL_SCSI_PASS_THROUGH_DIRECT, inBufferSize, RECORD_SIZE, RECORD_SIZE),
+      dataSize_(dataSize), dataDirection_(dataDirection), texts_(texts) {}
 
-CIoctlScsiPassThroughDirect::~CIoctlScsiPassThroughDirect() { releaseWiped(data_, dataSize_); }
+CIoctlScsiPassThroughDirect::~CIoctlScsiPassThroughDirect() {
+    releaseWiped(data_, dataSize_);
+}
 
 bool CIoctlScsiPassThroughDirect::allocateData(CConsolidatedError& error) {
     if (data_ != nullptr || dataSize_ == 0) {
@@ -106,18 +110,23 @@ void CIoctlScsiPtdTestUnitReady::_realVerify(CConsolidatedError& error) {
     verifyReply(error, "CIoctlScsiPtdTestUnitReady::_realVerify");
 }
 
-void CIoctlScsiPtdTestUnitReady::writeCommand(UCHAR* cdb) const { cdb[0] = OPERATION_TEST_UNIT_READY; }
+void CIoctlScsiPtdTestUnitReady::writeCommand(UCHAR* cdb) const {
+    cdb[0] = OPERATION_TEST_UNIT_READY;
+}
 
 CIoctlScsiPtdInquiry::CIoctlScsiPtdInquiry(HANDLE device, DWORD inBufferSize)
-    : CIoctlScsiPassThroughDirect(device, inBufferSize, INQUIRY_DATA_SIZE, SCSI_IOCTL_DATA_IN, inquiryTexts) {}
+    : CIoctlScsiPassThroughDirect(device, inBufferSize, INQUIRY_DATA_SIZE, SCSI_IOCTL_DATA_IN, inquiryTexts) {
+}
 
 void CIoctlScsiPtdInquiry::writeCommand(UCHAR* cdb) const {
     cdb[0] = OPERATION_INQUIRY;
     writeAllocationLength(cdb, INQUIRY_DATA_SIZE);
 }
 
-CIoctlScsiPtdReceiveDiagnostics::CIoctlScsiPtdReceiveDiagnostics(HANDLE device, UCHAR pageCode, DWORD inBufferSize)
-    : CIoctlScsiPassThroughDirect(device, inBufferSize, DIAGNOSTIC_DATA_SIZE, SCSI_IOCTL_DATA_IN, diagnosticsTexts),
+CIoctlScsiPtdReceiveDiagnostics::CIoctlScsiPtdReceiveDiagnostics(HANDLE device, UCHAR pageCode,
+                                                                 DWORD inBufferSize)
+    : CIoctlScsiPassThroughDirect(device, inBufferSize, DIAGNOSTIC_DATA_SIZE, SCSI_IOCTL_DATA_IN,
+                                  diagnosticsTexts),
       pageCode_(pageCode) {}
 
 void CIoctlScsiPtdReceiveDiagnostics::_realVerify(CConsolidatedError& error) {

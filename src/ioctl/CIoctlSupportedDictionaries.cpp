@@ -11,8 +11,10 @@ CIoctlSupportedDictionaries::CIoctlSupportedDictionaries(HANDLE device, bool rai
 void CIoctlSupportedDictionaries::_realFormatInputBuffer(CConsolidatedError& error) {
     static constexpr ScsiMiniport::InputTexts texts{
         STRUCTURE_SIZE,
-        "InBufferSize is too small, must be >= sizeof(SUPPORTED_DICTIONARIES_DATA) CIoctlSupportedDictionaries::_realFormatInputBuffer",
-        ", sizeof(SUPPORTED_DICTIONARIES_DATA)= ", "malloc returned null in CIoctlSupportedDictionaries::_realFormatInputBuffer"};
+        "InBufferSize is too small, must be >= sizeof(SUPPORTED_DICTIONARIES_DATA) "
+        "CIoctlSupportedDictionaries::_realFormatInputBuffer",
+        ", sizeof(SUPPORTED_DICTIONARIES_DATA)= ",
+        "malloc returned null in CIoctlSupportedDictionaries::_realFormatInputBuffer"};
     if (!allocateDictionaryInput(error, STRUCTURE_SIZE, texts)) {
         return;
     }
@@ -21,7 +23,8 @@ void CIoctlSupportedDictionaries::_realFormatInputBuffer(CConsolidatedError& err
 }
 
 BYTE* CIoctlSupportedDictionaries::GetSupportedDictionaries() {
-    return verifiedOutput("CIoctlSupportedDictionaries::GetSupportedDictionaries", ReplyVerification::EveryCall);
+    return verifiedOutput("CIoctlSupportedDictionaries::GetSupportedDictionaries",
+                          ReplyVerification::EveryCall);
 }
 
 DWORD CIoctlSupportedDictionaries::GetSupportedMask() {

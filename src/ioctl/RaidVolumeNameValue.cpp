@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
-RaidVolumeNameValue::~RaidVolumeNameValue() { release_(name_, SIZE); }
+RaidVolumeNameValue::~RaidVolumeNameValue() {
+    release_(name_, SIZE);
+}
 
 void RaidVolumeNameValue::Assign(const char* name, DWORD length, const char* method) {
     CConsolidatedError check = CIoctlRaidGetSetConfig::ValidateSerialNumber(name, length);

@@ -96,8 +96,9 @@ void CDeviceLocatorControllerDictionary::readFields(CConsolidatedError& error) {
     if (Error::IsError(sent)) {
         delete supported_;
         supported_ = nullptr;
-        failKindTest(error, sent, "Could not get Raidport supported dictionaries",
-                     "Could not get Raidport supported dictionaries in CDeviceLocatorControllerDictionary::Invoke");
+        failKindTest(
+            error, sent, "Could not get Raidport supported dictionaries",
+            "Could not get Raidport supported dictionaries in CDeviceLocatorControllerDictionary::Invoke");
         return;
     }
 
@@ -169,11 +170,13 @@ void CDeviceLocatorControllerDictionary::takeField(CConsolidatedError& error, st
         const char* message;
         const char* debug;
     } copied[] = {
-        {PCI_CONFIGURATION, &pciConfiguration_, "Could not allocate memory for PCI configuration in controller dictionary",
+        {PCI_CONFIGURATION, &pciConfiguration_,
+         "Could not allocate memory for PCI configuration in controller dictionary",
          "Could not allocate memory for PCI configuration in CDeviceLocatorControllerDictionary::Invoke"},
         {OROM_VERSION, &oromVersion_, "Could not allocate memory for OROM version in controller dictionary",
          "Could not allocate memory for OROM version in CDeviceLocatorControllerDictionary::Invoke"},
-        {DRIVER_VERSION, &driverVersion_, "Could not allocate memory for driver version in controller dictionary",
+        {DRIVER_VERSION, &driverVersion_,
+         "Could not allocate memory for driver version in controller dictionary",
          "Could not allocate memory for driver version in CDeviceLocatorControllerDictionary::Invoke"}};
     for (const auto& field : copied) {
         if (field.id == fieldId && !copyValue(*field.copy, value, size)) {
@@ -184,11 +187,13 @@ void CDeviceLocatorControllerDictionary::takeField(CConsolidatedError& error, st
         std::uint32_t id;
         DWORD size;
         const char* debug;
-    } sized[] = {
-        {CONTROLLER_TYPE, 1, "Invalid FieldSize for CONTROLLER_TYPE in CDeviceLocatorControllerDictionary::Invoke"},
-        {CONTROLLER_HW_XOR, 4, "Invalid FieldSize for CONTROLLER_HW_XOR in CDeviceLocatorControllerDictionary::Invoke"},
-        {CONTROLLER_PREBOOT_DRIVER_TYPE, 1,
-         "Invalid FieldSize for CONTROLLER_PREBOOT_DRIVER_TYPE in CDeviceLocatorControllerDictionary::Invoke"}};
+    } sized[] = {{CONTROLLER_TYPE, 1,
+                  "Invalid FieldSize for CONTROLLER_TYPE in CDeviceLocatorControllerDictionary::Invoke"},
+                 {CONTROLLER_HW_XOR, 4,
+                  "Invalid FieldSize for CONTROLLER_HW_XOR in CDeviceLocatorControllerDictionary::Invoke"},
+                 {CONTROLLER_PREBOOT_DRIVER_TYPE, 1,
+                  "Invalid FieldSize for CONTROLLER_PREBOOT_DRIVER_TYPE in "
+                  "CDeviceLocatorControllerDictionary::Invoke"}};
     for (const auto& field : sized) {
         if (field.id != fieldId) {
             continue;

@@ -77,8 +77,8 @@ void CDeviceLocatorDictionaryBuffer::fetch(CConsolidatedError& error, CIoctlDict
     }
     // Only the instance records the (verified) reply holds are kept.
     DWORD offset = request->GetValuesOffset();
-    auto size = static_cast<DWORD>(
-        DictionaryValuesData::RecordSize(fieldCount_, valueBytesPerEntry_) * entryCount_);
+    auto size =
+        static_cast<DWORD>(DictionaryValuesData::RecordSize(fieldCount_, valueBytesPerEntry_) * entryCount_);
     auto* copy = static_cast<BYTE*>(std::malloc(size == 0 ? 1 : size));
     if (copy == nullptr) {
         error.SetError(

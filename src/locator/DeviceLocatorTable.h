@@ -16,11 +16,11 @@ enum DeviceLocatorKind : DWORD {
 };
 
 struct DeviceLocatorEntry {
-    char tag[4];     // "DniF", not terminated
-    DWORD kind;      // DeviceLocatorKind
-    HANDLE device;   // the opened controller device
-    HANDLE event;    // lock event (auto-reset, created signalled), or null
-    char path[25];   // the first 24 characters of the device path, terminated
+    char tag[4];   // "DniF", not terminated
+    DWORD kind;    // DeviceLocatorKind
+    HANDLE device; // the opened controller device
+    HANDLE event;  // lock event (auto-reset, created signalled), or null
+    char path[25]; // the first 24 characters of the device path, terminated
 };
 
 namespace DeviceLocator {

@@ -17,8 +17,8 @@ namespace {
 constexpr DWORD PORTS_IMPLEMENTED_OFFSET = 12;
 
 // Sends one version request; on success stores its record with the setter.
-CConsolidatedError readVersion(DeviceLocatorEntry* entry, DWORD kind, const char* failure, Controller& controller,
-                               CConsolidatedError (Controller::*store)(const BYTE*)) {
+CConsolidatedError readVersion(DeviceLocatorEntry* entry, DWORD kind, const char* failure,
+                               Controller& controller, CConsolidatedError (Controller::*store)(const BYTE*)) {
     auto request = Model::MakeVerifiedRequest<CIoctlRaidGetVersion>(entry, kind);
     CConsolidatedError error = request->Invoke();
     if (CConsolidatedError::IsError(error)) {
@@ -30,7 +30,8 @@ CConsolidatedError readVersion(DeviceLocatorEntry* entry, DWORD kind, const char
 
 // Creates, stores and sends one PCI register request.
 template <typename Request>
-CConsolidatedError readRegister(DeviceLocatorEntry* entry, std::unique_ptr<Request>& request, const char* failure) {
+CConsolidatedError readRegister(DeviceLocatorEntry* entry, std::unique_ptr<Request>& request,
+                                const char* failure) {
     request = Model::MakeVerifiedRequest<Request>(entry);
     CConsolidatedError error = request->Invoke();
     if (CConsolidatedError::IsError(error)) {
@@ -54,7 +55,8 @@ AhciController::~AhciController() {
 CConsolidatedError AhciController::Populate(DeviceLocatorEntry* deviceEntry, DWORD) {
     CConsolidatedError error;
     if (ahciInfo != nullptr) {
-        error.SetError(CConsolidatedError::GENERAL_ERROR_INVALID_STATE, "Duplicate calls to AhciController::Populate");
+        error.SetError(CConsolidatedError::GENERAL_ERROR_INVALID_STATE,
+                       "Duplicate calls to AhciController::Populate");
         return error;
     }
     ahciInfo = Model::MakeVerifiedRequest<CIoctlMpGetAhciInfo>(deviceEntry);
@@ -64,7 +66,8 @@ CConsolidatedError AhciController::Populate(DeviceLocatorEntry* deviceEntry, DWO
         // Reported as a busy driver, which the session tries again; the debug
         // texts of the failed request stay.
         CConsolidatedError busy;
-        busy.SetError(CConsolidatedError::GENERAL_ERROR_DRIVER_BUSY, "Driver busy in Ahci Controller Populate");
+        busy.SetError(CConsolidatedError::GENERAL_ERROR_DRIVER_BUSY,
+                      "Driver busy in Ahci Controller Populate");
         error = busy;
         return error;
     }
@@ -103,7 +106,8 @@ CConsolidatedError AhciController::readDictionary(DeviceLocatorEntry* deviceEntr
     CDictionaryBuffer buffer(deviceEntry);
     buffer.Fill(error);
     if (CConsolidatedError::IsError(error)) {
-        error.AddDebugInformation("Could not get Controller dictionary field values in AhciController::Populate");
+        error.AddDebugInformation(
+            "Could not get Controller dictionary field values in AhciController::Populate");
         return error;
     }
     CDictionaryController dictionary;
@@ -120,10 +124,12 @@ CConsolidatedError AhciController::readPciIdentity(DeviceLocatorEntry* deviceEnt
     CConsolidatedError error =
         readRegister(deviceEntry, pciVendorId, "Could not get PCI Vendor ID in AhciController::Populate");
     if (CConsolidatedError::IsSuccessful(error)) {
-        error = readRegister(deviceEntry, pciDeviceId, "Could not get PCI Device ID in AhciController::Populate");
+        error =
+            readRegister(deviceEntry, pciDeviceId, "Could not get PCI Device ID in AhciController::Populate");
     }
     if (CConsolidatedError::IsSuccessful(error)) {
-        error = readRegister(deviceEntry, pciHardwareRevId, "Could not get PCI HWRev ID in AhciController::Populate");
+        error = readRegister(deviceEntry, pciHardwareRevId,
+                             "Could not get PCI HWRev ID in AhciController::Populate");
     }
     if (CConsolidatedError::IsSuccessful(error)) {
         error = readRegister(deviceEntry, pciSubClassCode,
@@ -201,14 +207,17 @@ CConsolidatedError AhciController::CheckConfiguration() {
     for (const auto& array : arrays) {
         DWORD members = 0;
         for (const auto& disk : disks) {
-            members += disk->GetArray() != nullptr && disk->GetArray()->GetHandle() == array->GetHandle() ? 1 : 0;
+            members +=
+                disk->GetArray() != nullptr && disk->GetArray()->GetHandle() == array->GetHandle() ? 1 : 0;
         }
         if (members != 0 && members < array->GetArrayGroup()->GetNumDisks()) {
             return mismatch(nullptr);
         }
         DWORD onArray = 0;
         for (const auto& volume : volumes) {
-            onArray += volume->GetArray() != nullptr && volume->GetArray()->GetHandle() == array->GetHandle() ? 1 : 0;
+            onArray += volume->GetArray() != nullptr && volume->GetArray()->GetHandle() == array->GetHandle()
+                           ? 1
+                           : 0;
         }
         if (volumes.empty() || onArray == 0) {
             return mismatch(nullptr);

@@ -16,7 +16,8 @@ public:
     // Reads the identify data and link speed of the disk at the port and target
     // and registers it under its identify serial number, or "ATAPI%d%d" (port,
     // target) when that is empty or blank or the identify data could not be read.
-    CConsolidatedError Populate(DeviceLocatorEntry* entry, UCHAR portNumber, UCHAR target, Controller* controller);
+    CConsolidatedError Populate(DeviceLocatorEntry* entry, UCHAR portNumber, UCHAR target,
+                                Controller* controller);
 
     // Null when the request was not made.
     CIoctlMpIdentify* GetIdentify() const { return identify.get(); }

@@ -22,7 +22,8 @@ AhciPort::~AhciPort() {
 CConsolidatedError AhciPort::Populate(DeviceLocatorEntry* entry, UCHAR portNumber) {
     CConsolidatedError error;
     if (portCapabilities != nullptr) {
-        error.SetError(CConsolidatedError::GENERAL_ERROR_INVALID_STATE, "Duplicate calls to AhciPort::Populate");
+        error.SetError(CConsolidatedError::GENERAL_ERROR_INVALID_STATE,
+                       "Duplicate calls to AhciPort::Populate");
         return error;
     }
     portCapabilities = Model::MakeVerifiedRequest<CIoctlMpGetPortCapabilities>(entry, portNumber);

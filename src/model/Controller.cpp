@@ -164,8 +164,7 @@ CConsolidatedError Controller::SetRaidOromVersion(const BYTE* version) {
 
 namespace {
 
-template <typename List>
-auto* firstWithOrdinal(const List& list, DWORD ordinal) {
+template <typename List> auto* firstWithOrdinal(const List& list, DWORD ordinal) {
     for (const auto& item : list) {
         if (item->GetOrdinal() == ordinal) {
             return item.get();
@@ -176,11 +175,17 @@ auto* firstWithOrdinal(const List& list, DWORD ordinal) {
 
 } // namespace
 
-RaidArray* Controller::GetArrayByOrdinal(DWORD ordinal) const { return firstWithOrdinal(arrays, ordinal); }
+RaidArray* Controller::GetArrayByOrdinal(DWORD ordinal) const {
+    return firstWithOrdinal(arrays, ordinal);
+}
 
-Disk* Controller::GetDiskByOrdinal(DWORD ordinal) const { return firstWithOrdinal(disks, ordinal); }
+Disk* Controller::GetDiskByOrdinal(DWORD ordinal) const {
+    return firstWithOrdinal(disks, ordinal);
+}
 
-RaidVolume* Controller::GetVolumeByOrdinal(DWORD ordinal) const { return firstWithOrdinal(volumes, ordinal); }
+RaidVolume* Controller::GetVolumeByOrdinal(DWORD ordinal) const {
+    return firstWithOrdinal(volumes, ordinal);
+}
 
 Disk* Controller::GetDiskBySerialNumber(const char* serial) const {
     if (serial == nullptr) {

@@ -82,7 +82,8 @@ bool readSerial(HANDLE drive, std::string& serial) {
 }
 
 bool isListed(const std::vector<WmiDiskEntry>& disks, const std::string& path) {
-    return std::any_of(disks.begin(), disks.end(), [&](const WmiDiskEntry& disk) { return disk.name == path; });
+    return std::any_of(disks.begin(), disks.end(),
+                       [&](const WmiDiskEntry& disk) { return disk.name == path; });
 }
 
 } // namespace

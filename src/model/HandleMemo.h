@@ -12,8 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-template <std::size_t Slots>
-class HandleMemo {
+template <std::size_t Slots> class HandleMemo {
 public:
     HandleMemo() = default;
     HandleMemo(const HandleMemo&) = delete;
@@ -22,8 +21,7 @@ public:
     // The handle kept in the slot since the last clear, else the one that
     // registerName() returns, kept from then on. Safe from several threads: two
     // that miss together register the same key and keep the same handle.
-    template <typename Register>
-    DWORD Get(std::size_t slot, Register&& registerName) const {
+    template <typename Register> DWORD Get(std::size_t slot, Register&& registerName) const {
         // Read before registering: a clear in between leaves the kept value stale.
         std::uint64_t generation = HandleManager::Generation();
         std::uint64_t kept = slots_.at(slot).load(std::memory_order_relaxed);

@@ -31,7 +31,8 @@ protected:
     // preboot driver type. populateName names the caller in the debug texts.
     CConsolidatedError readDictionary(DeviceLocatorEntry* deviceEntry, const char* populateName);
     // The number of RAID disks of the configuration record (read and dropped).
-    CConsolidatedError readDiskCount(DeviceLocatorEntry* deviceEntry, const char* populateName, DWORD& diskCount);
+    CConsolidatedError readDiskCount(DeviceLocatorEntry* deviceEntry, const char* populateName,
+                                     DWORD& diskCount);
     // One port and one port disk per RAID disk; a disk that fails is left out
     // with its port, and the next port asks for the same disk number again.
     void createPortsAndDisks(DeviceLocatorEntry* deviceEntry, DWORD diskCount);

@@ -2,10 +2,13 @@
 
 #include "ModelRequests.h"
 
-LinkedRaidDisk::~LinkedRaidDisk() { linkCapabilities.reset(); }
+LinkedRaidDisk::~LinkedRaidDisk() {
+    linkCapabilities.reset();
+}
 
-CConsolidatedError LinkedRaidDisk::populateLinked(DeviceLocatorEntry* entry, DWORD diskNumber, Controller* controller,
-                                                  const char* recordFailure, const char* linkFailure) {
+CConsolidatedError LinkedRaidDisk::populateLinked(DeviceLocatorEntry* entry, DWORD diskNumber,
+                                                  Controller* controller, const char* recordFailure,
+                                                  const char* linkFailure) {
     ordinal = diskNumber;
     CConsolidatedError error = readRaidRecord(entry, diskNumber);
     if (CConsolidatedError::IsError(error)) {

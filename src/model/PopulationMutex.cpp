@@ -7,6 +7,8 @@ namespace {
 std::mutex populationMutex;
 } // namespace
 
-std::mutex& PopulationMutex() { return populationMutex; }
+std::mutex& PopulationMutex() {
+    return populationMutex;
+}
 
 } // namespace Model

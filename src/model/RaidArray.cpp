@@ -6,7 +6,8 @@
 
 #include <cstdio>
 
-CConsolidatedError RaidArray::Populate(DeviceLocatorEntry* entry, DWORD arrayOrdinal, Controller* controller) {
+CConsolidatedError RaidArray::Populate(DeviceLocatorEntry* entry, DWORD arrayOrdinal,
+                                       Controller* controller) {
     ordinal = arrayOrdinal;
     arrayGroup = Model::MakeVerifiedRequest<CIoctlRaidArrayGroup>(entry, arrayOrdinal);
     CConsolidatedError error = arrayGroup->Invoke();

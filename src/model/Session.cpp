@@ -31,7 +31,8 @@ bool runsLegacyDriver(const ZUL::DeviceHandle& device) {
     const BYTE* body = request.GetRaidVer();
     std::uint16_t major = Platform::ReadLe16(body + RaidGetVersion::BODY_OFFSET_MAJOR);
     std::uint16_t minor = Platform::ReadLe16(body + RaidGetVersion::BODY_OFFSET_MINOR);
-    return major < Session::MIDDLEWARE_MAJOR || (major == Session::MIDDLEWARE_MAJOR && minor < Session::MIDDLEWARE_MINOR);
+    return major < Session::MIDDLEWARE_MAJOR ||
+           (major == Session::MIDDLEWARE_MAJOR && minor < Session::MIDDLEWARE_MINOR);
 }
 
 bool anyLegacyDriver(const ZUL::DeviceHandles& devices) {
@@ -80,7 +81,9 @@ Session::OrdinalMap ordinalsOf(ZUL::Controllers& controllers) {
     return ordinals;
 }
 
-template <typename Kind> std::unique_ptr<Controller> makeController() { return std::make_unique<Kind>(); }
+template <typename Kind> std::unique_ptr<Controller> makeController() {
+    return std::make_unique<Kind>();
+}
 
 std::unique_ptr<Controller> makeController(ControllerKind kind) {
     switch (kind) {
@@ -123,7 +126,9 @@ thread_local std::uint64_t populationsOnThisThread = 0;
 
 } // namespace
 
-std::uint64_t Session::PopulationsOnThisThread() { return populationsOnThisThread; }
+std::uint64_t Session::PopulationsOnThisThread() {
+    return populationsOnThisThread;
+}
 
 CConsolidatedError Session::Populate() {
     ++populationsOnThisThread;
@@ -177,11 +182,12 @@ void Session::walkEntries(int first, OrdinalMap* ordinals, CConsolidatedError& e
         }
         return ordinal;
     };
-    for (int position = first, visited = 0; visited < MAX_WALK_ENTRIES && position < DeviceLocator::EntryCount();
-         ++position, ++visited) {
+    for (int position = first, visited = 0;
+         visited < MAX_WALK_ENTRIES && position < DeviceLocator::EntryCount(); ++position, ++visited) {
         DeviceLocatorEntry* entry = DeviceLocator::GetEntry(position);
         if (entry == nullptr) {
-            error.SetError(Error::GENERAL_ERROR_NULL_PARAMETER, "Unable to get device locatorSession::Populate");
+            error.SetError(Error::GENERAL_ERROR_NULL_PARAMETER,
+                           "Unable to get device locatorSession::Populate");
             continue;
         }
         int goOn = 1;
@@ -233,7 +239,7 @@ int Session::PopulateController(ControllerKind kind, DeviceLocatorEntry* entry, 
 }
 
 std::pair<std::uint16_t, ZUL::Controller*> Session::takeControllerOfType(OrdinalMap& ordinals,
-                                                                        ZUL::zul_controller_type type) {
+                                                                         ZUL::zul_controller_type type) {
     for (auto it = ordinals.begin(); it != ordinals.end(); ++it) {
         if (it->second != nullptr && it->second->GetType() == type) {
             std::pair<std::uint16_t, ZUL::Controller*> taken = *it;
@@ -268,7 +274,8 @@ namespace {
 
 // The first object of the controllers' lists whose handle matches.
 template <typename Object, typename List>
-Object* findByHandle(const Session::ControllerList& controllers, DWORD handle, List (Controller::*list)() const) {
+Object* findByHandle(const Session::ControllerList& controllers, DWORD handle,
+                     List (Controller::*list)() const) {
     for (const std::unique_ptr<Controller>& controller : controllers) {
         for (const auto& object : ((*controller).*list)()) {
             if (object->GetHandle() == handle) {

@@ -57,12 +57,13 @@ public:
     // it and appends it on success; its result goes to error. Returns nonzero to
     // go on with the walk: a SATA or spanning controller that failed with
     // 0xA0040401 lets the walk go on, any other failure ends it.
-    int PopulateController(ControllerKind kind, DeviceLocatorEntry* entry, DWORD index, CConsolidatedError& error);
+    int PopulateController(ControllerKind kind, DeviceLocatorEntry* entry, DWORD index,
+                           CConsolidatedError& error);
 
     // The record of the type with the lowest ordinal, removed from the map;
     // (0, null) when there is none.
     static std::pair<std::uint16_t, ZUL::Controller*> takeControllerOfType(OrdinalMap& ordinals,
-                                                                          ZUL::zul_controller_type type);
+                                                                           ZUL::zul_controller_type type);
 
     // Checks every controller's configuration in list order, stopping at the
     // first failure; success for an empty list.

@@ -43,7 +43,9 @@ private:
 
 WmiResult::WmiResult(IWbemClassObject* object) : object_(object) {}
 
-WmiResult::~WmiResult() { releaseInterface(object_); }
+WmiResult::~WmiResult() {
+    releaseInterface(object_);
+}
 
 std::string WmiResult::GetString(const WCHAR* property) const {
     VARIANT value;
@@ -67,7 +69,9 @@ std::string WmiResult::GetString(const WCHAR* property) const {
     return text;
 }
 
-WmiConnection::~WmiConnection() { Disconnect(); }
+WmiConnection::~WmiConnection() {
+    Disconnect();
+}
 
 bool WmiConnection::Connect(const Platform::WideString& nameSpace) {
     if (connected_ != 0) {
@@ -94,8 +98,8 @@ bool WmiConnection::Connect(const Platform::WideString& nameSpace) {
     }
     if (ok) {
         ok = SUCCEEDED(Platform::CoSetProxyBlanket(services_, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
-                                                   RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
-                                                   EOAC_NONE));
+                                                   RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE,
+                                                   nullptr, EOAC_NONE));
     }
     if (!ok) {
         releaseInterfaces();
@@ -119,7 +123,8 @@ void WmiConnection::ExecQuery(WmiResultList& results) {
         ScopedBstr language(AXO_W("WQL"));
         ScopedBstr query(DISK_DRIVE_QUERY);
         if (language.get() != nullptr && query.get() != nullptr) {
-            result = services_->ExecQuery(language.get(), query.get(), QUERY_FLAGS, nullptr, enumerator.out());
+            result =
+                services_->ExecQuery(language.get(), query.get(), QUERY_FLAGS, nullptr, enumerator.out());
         }
     }
     if (FAILED(result) || enumerator.get() == nullptr) {

@@ -15,7 +15,9 @@ namespace {
 std::mutex preinstallationLock;
 std::atomic<std::uint32_t> preinstallationFlag{PREINSTALLATION_UNKNOWN};
 
-void resetPreinstallationFlag() { preinstallationFlag = PREINSTALLATION_UNKNOWN; }
+void resetPreinstallationFlag() {
+    preinstallationFlag = PREINSTALLATION_UNKNOWN;
+}
 
 const bool preinstallationFlagRegistered = Platform::RegisterProcessStateReset(&resetPreinstallationFlag);
 
@@ -34,7 +36,9 @@ WmiInterfaceType InterfaceTypeFromString(const std::string& text) {
     return WmiInterfaceType::Other;
 }
 
-std::uint32_t PreinstallationFlag() { return preinstallationFlag; }
+std::uint32_t PreinstallationFlag() {
+    return preinstallationFlag;
+}
 
 bool isWmiUsable() {
     if (preinstallationFlag == PREINSTALLATION_UNKNOWN) {
@@ -75,7 +79,8 @@ std::vector<WmiDiskEntry> GetWmiDiskList() {
                 } catch (const std::runtime_error&) {
                     continue;
                 }
-                if (disk.interfaceType != WmiInterfaceType::Scsi && disk.interfaceType != WmiInterfaceType::Ide) {
+                if (disk.interfaceType != WmiInterfaceType::Scsi &&
+                    disk.interfaceType != WmiInterfaceType::Ide) {
                     continue;
                 }
                 if (disk.name.size() > WmiDiskEntry::NAME_LENGTH) {

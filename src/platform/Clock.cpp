@@ -1,6 +1,5 @@
 #include "Clock.h"
 
-
 #include <atomic>
 
 namespace Platform {
@@ -16,7 +15,9 @@ std::atomic<Clock*> currentClock{nullptr};
 
 } // namespace
 
-void RealClock::Sleep(DWORD milliseconds) { NativeSleep(milliseconds); }
+void RealClock::Sleep(DWORD milliseconds) {
+    NativeSleep(milliseconds);
+}
 
 Clock& SystemClock() {
     static RealClock clock;
@@ -33,6 +34,8 @@ Clock* InstallClock(Clock* clock) {
     return previous != nullptr ? previous : &SystemClock();
 }
 
-void Sleep(DWORD milliseconds) { CurrentClock().Sleep(milliseconds); }
+void Sleep(DWORD milliseconds) {
+    CurrentClock().Sleep(milliseconds);
+}
 
 } // namespace Platform

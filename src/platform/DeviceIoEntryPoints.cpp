@@ -10,8 +10,8 @@ constinit CloseHandleFunction closeHandlePtr = &Platform::MachineCloseHandle;
 
 namespace Platform {
 
-HANDLE MachineCreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
-                          DWORD flags, HANDLE templateFile) {
+HANDLE MachineCreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                          DWORD disposition, DWORD flags, HANDLE templateFile) {
     return CurrentMachine().CreateFileA(path, access, share, security, disposition, flags, templateFile);
 }
 
@@ -21,6 +21,8 @@ BOOL MachineDeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, D
                                             bytesReturned, overlapped);
 }
 
-BOOL MachineCloseHandle(HANDLE device) { return CurrentMachine().CloseHandle(device); }
+BOOL MachineCloseHandle(HANDLE device) {
+    return CurrentMachine().CloseHandle(device);
+}
 
 } // namespace Platform

@@ -36,10 +36,12 @@ namespace {
 int emptyDeviceList;
 } // namespace
 
-HDEVINFO EmptyMachine::SetupDiCreateDeviceInfoList(const GUID*, HWND) { return &emptyDeviceList; }
+HDEVINFO EmptyMachine::SetupDiCreateDeviceInfoList(const GUID*, HWND) {
+    return &emptyDeviceList;
+}
 
-HDEVINFO EmptyMachine::SetupDiGetClassDevsExW(const GUID*, LPCWSTR, HWND, DWORD, HDEVINFO existingSet, LPCWSTR,
-                                              PVOID) {
+HDEVINFO EmptyMachine::SetupDiGetClassDevsExW(const GUID*, LPCWSTR, HWND, DWORD, HDEVINFO existingSet,
+                                              LPCWSTR, PVOID) {
     return existingSet != nullptr ? existingSet : &emptyDeviceList;
 }
 
@@ -48,13 +50,15 @@ BOOL EmptyMachine::SetupDiEnumDeviceInfo(HDEVINFO, DWORD, SP_DEVINFO_DATA*) {
     return FALSE;
 }
 
-BOOL EmptyMachine::SetupDiGetDevicePropertyW(HDEVINFO, SP_DEVINFO_DATA*, const DEVPROPKEY*, DEVPROPTYPE*, PBYTE,
-                                             DWORD, PDWORD, DWORD) {
+BOOL EmptyMachine::SetupDiGetDevicePropertyW(HDEVINFO, SP_DEVINFO_DATA*, const DEVPROPKEY*, DEVPROPTYPE*,
+                                             PBYTE, DWORD, PDWORD, DWORD) {
     SetLastError(ERROR_NO_MORE_ITEMS);
     return FALSE;
 }
 
-BOOL EmptyMachine::SetupDiDestroyDeviceInfoList(HDEVINFO) { return TRUE; }
+BOOL EmptyMachine::SetupDiDestroyDeviceInfoList(HDEVINFO) {
+    return TRUE;
+}
 
 Machine& CurrentMachine() {
     Machine* machine = currentMachine.load();

@@ -28,8 +28,9 @@ public:
 
     // Device tree, with the contracts of the setup-device functions of the same names.
     virtual HDEVINFO SetupDiCreateDeviceInfoList(const GUID* setupClass, HWND parent) = 0;
-    virtual HDEVINFO SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR enumerator, HWND parent, DWORD flags,
-                                            HDEVINFO existingSet, LPCWSTR machineName, PVOID reserved) = 0;
+    virtual HDEVINFO SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR enumerator, HWND parent,
+                                            DWORD flags, HDEVINFO existingSet, LPCWSTR machineName,
+                                            PVOID reserved) = 0;
     virtual BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device) = 0;
     virtual BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key,
                                            DEVPROPTYPE* type, PBYTE buffer, DWORD size, PDWORD requiredSize,
@@ -63,16 +64,19 @@ public:
 
     // Device interfaces, with the contracts of the setup-device functions of the
     // same names. By default there is no interface (DiskInterfaces.cpp).
-    virtual HDEVINFO SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enumerator, HWND parent, DWORD flags);
-    virtual BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* device, const GUID* interfaceClass,
-                                             DWORD index, SP_DEVICE_INTERFACE_DATA* interfaceData);
+    virtual HDEVINFO SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enumerator, HWND parent,
+                                          DWORD flags);
+    virtual BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA* device,
+                                             const GUID* interfaceClass, DWORD index,
+                                             SP_DEVICE_INTERFACE_DATA* interfaceData);
     virtual BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData,
                                                   SP_DEVICE_INTERFACE_DETAIL_DATA_A* detail, DWORD size,
                                                   PDWORD requiredSize, SP_DEVINFO_DATA* device);
     // The configuration manager, with the contracts of the functions of the same
     // names. By default only the root node exists and re-enumerating it finds
     // nothing (ConfigManager.cpp).
-    virtual CONFIGRET CM_Locate_DevNode_ExA(PDEVINST node, DEVINSTID_A deviceId, ULONG flags, HMACHINE machine);
+    virtual CONFIGRET CM_Locate_DevNode_ExA(PDEVINST node, DEVINSTID_A deviceId, ULONG flags,
+                                            HMACHINE machine);
     virtual CONFIGRET CM_Reenumerate_DevNode_Ex(DEVINST node, ULONG flags, HMACHINE machine);
 };
 
@@ -91,8 +95,9 @@ public:
     HDEVINFO SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR enumerator, HWND parent, DWORD flags,
                                     HDEVINFO existingSet, LPCWSTR machineName, PVOID reserved) override;
     BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device) override;
-    BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key, DEVPROPTYPE* type,
-                                   PBYTE buffer, DWORD size, PDWORD requiredSize, DWORD flags) override;
+    BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key,
+                                   DEVPROPTYPE* type, PBYTE buffer, DWORD size, PDWORD requiredSize,
+                                   DWORD flags) override;
     BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) override;
 };
 

@@ -2,18 +2,22 @@
 
 namespace Platform {
 
-HANDLE OperatingSystemMachine::CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
-                                           DWORD disposition, DWORD flags, HANDLE templateFile) {
+HANDLE OperatingSystemMachine::CreateFileA(LPCSTR path, DWORD access, DWORD share,
+                                           SECURITY_ATTRIBUTES* security, DWORD disposition, DWORD flags,
+                                           HANDLE templateFile) {
     return ::CreateFileA(path, access, share, security, disposition, flags, templateFile);
 }
 
 BOOL OperatingSystemMachine::DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize,
                                              LPVOID outBuffer, DWORD outSize, LPDWORD bytesReturned,
                                              OVERLAPPED* overlapped) {
-    return ::DeviceIoControl(device, controlCode, inBuffer, inSize, outBuffer, outSize, bytesReturned, overlapped);
+    return ::DeviceIoControl(device, controlCode, inBuffer, inSize, outBuffer, outSize, bytesReturned,
+                             overlapped);
 }
 
-BOOL OperatingSystemMachine::CloseHandle(HANDLE device) { return ::CloseHandle(device); }
+BOOL OperatingSystemMachine::CloseHandle(HANDLE device) {
+    return ::CloseHandle(device);
+}
 
 HANDLE OperatingSystemMachine::CreateFile2(LPCWSTR path, DWORD access, DWORD share, DWORD disposition,
                                            CREATEFILE2_EXTENDED_PARAMETERS* parameters) {
@@ -24,10 +28,11 @@ HDEVINFO OperatingSystemMachine::SetupDiCreateDeviceInfoList(const GUID* setupCl
     return ::SetupDiCreateDeviceInfoList(setupClass, parent);
 }
 
-HDEVINFO OperatingSystemMachine::SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR enumerator, HWND parent,
-                                                        DWORD flags, HDEVINFO existingSet, LPCWSTR machineName,
-                                                        PVOID reserved) {
-    return ::SetupDiGetClassDevsExW(setupClass, enumerator, parent, flags, existingSet, machineName, reserved);
+HDEVINFO OperatingSystemMachine::SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR enumerator,
+                                                        HWND parent, DWORD flags, HDEVINFO existingSet,
+                                                        LPCWSTR machineName, PVOID reserved) {
+    return ::SetupDiGetClassDevsExW(setupClass, enumerator, parent, flags, existingSet, machineName,
+                                    reserved);
 }
 
 BOOL OperatingSystemMachine::SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device) {
@@ -40,10 +45,12 @@ BOOL OperatingSystemMachine::SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_
     return ::SetupDiGetDevicePropertyW(set, device, key, type, buffer, size, requiredSize, flags);
 }
 
-BOOL OperatingSystemMachine::SetupDiDestroyDeviceInfoList(HDEVINFO set) { return ::SetupDiDestroyDeviceInfoList(set); }
+BOOL OperatingSystemMachine::SetupDiDestroyDeviceInfoList(HDEVINFO set) {
+    return ::SetupDiDestroyDeviceInfoList(set);
+}
 
-HDEVINFO OperatingSystemMachine::SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enumerator, HWND parent,
-                                                      DWORD flags) {
+HDEVINFO OperatingSystemMachine::SetupDiGetClassDevsA(const GUID* interfaceClass, LPCSTR enumerator,
+                                                      HWND parent, DWORD flags) {
     return ::SetupDiGetClassDevsA(interfaceClass, enumerator, parent, flags);
 }
 
@@ -53,9 +60,11 @@ BOOL OperatingSystemMachine::SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINF
     return ::SetupDiEnumDeviceInterfaces(set, device, interfaceClass, index, interfaceData);
 }
 
-BOOL OperatingSystemMachine::SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData,
-                                                              SP_DEVICE_INTERFACE_DETAIL_DATA_A* detail, DWORD size,
-                                                              PDWORD requiredSize, SP_DEVINFO_DATA* device) {
+BOOL OperatingSystemMachine::SetupDiGetDeviceInterfaceDetailA(HDEVINFO set,
+                                                              SP_DEVICE_INTERFACE_DATA* interfaceData,
+                                                              SP_DEVICE_INTERFACE_DETAIL_DATA_A* detail,
+                                                              DWORD size, PDWORD requiredSize,
+                                                              SP_DEVINFO_DATA* device) {
     return ::SetupDiGetDeviceInterfaceDetailA(set, interfaceData, detail, size, requiredSize, device);
 }
 

@@ -4,6 +4,8 @@
 
 namespace Platform {
 
-int OperatingSystemMachine::GetSystemMetrics(int index) { return ::GetSystemMetrics(index); }
+int OperatingSystemMachine::GetSystemMetrics(int index) {
+    return ::GetSystemMetrics(index);
+}
 
 } // namespace Platform

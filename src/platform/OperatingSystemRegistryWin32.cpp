@@ -2,7 +2,8 @@
 
 namespace Platform {
 
-LSTATUS OperatingSystemMachine::RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
+LSTATUS OperatingSystemMachine::RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD options, REGSAM access,
+                                              PHKEY result) {
     return ::RegOpenKeyExA(root, subKey, options, access, result);
 }
 
@@ -11,6 +12,8 @@ LSTATUS OperatingSystemMachine::RegQueryValueExA(HKEY key, LPCSTR valueName, LPD
     return ::RegQueryValueExA(key, valueName, reserved, type, data, size);
 }
 
-LSTATUS OperatingSystemMachine::RegCloseKey(HKEY key) { return ::RegCloseKey(key); }
+LSTATUS OperatingSystemMachine::RegCloseKey(HKEY key) {
+    return ::RegCloseKey(key);
+}
 
 } // namespace Platform

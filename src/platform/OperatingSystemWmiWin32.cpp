@@ -6,12 +6,14 @@ HRESULT OperatingSystemMachine::CoInitializeEx(LPVOID reserved, DWORD coInit) {
     return ::CoInitializeEx(reserved, coInit);
 }
 
-void OperatingSystemMachine::CoUninitialize() { ::CoUninitialize(); }
+void OperatingSystemMachine::CoUninitialize() {
+    ::CoUninitialize();
+}
 
 HRESULT OperatingSystemMachine::CoInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG authServiceCount,
-                                                     SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1,
-                                                     DWORD authnLevel, DWORD impLevel, void* authList,
-                                                     DWORD capabilities, void* reserved3) {
+                                                     SOLE_AUTHENTICATION_SERVICE* authServices,
+                                                     void* reserved1, DWORD authnLevel, DWORD impLevel,
+                                                     void* authList, DWORD capabilities, void* reserved3) {
     return ::CoInitializeSecurity(descriptor, authServiceCount, authServices, reserved1, authnLevel, impLevel,
                                   authList, capabilities, reserved3);
 }
@@ -24,8 +26,8 @@ HRESULT OperatingSystemMachine::CoCreateInstance(REFCLSID classId, IUnknown* out
 HRESULT OperatingSystemMachine::CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService,
                                                   OLECHAR* principalName, DWORD authnLevel, DWORD impLevel,
                                                   RPC_AUTH_IDENTITY_HANDLE authInfo, DWORD capabilities) {
-    return ::CoSetProxyBlanket(proxy, authnService, authzService, principalName, authnLevel, impLevel, authInfo,
-                               capabilities);
+    return ::CoSetProxyBlanket(proxy, authnService, authzService, principalName, authnLevel, impLevel,
+                               authInfo, capabilities);
 }
 
 } // namespace Platform

@@ -6,8 +6,10 @@
 
 #if defined(_WIN32)
 
+// clang-format off
 #include <winioctl.h>
 #include <ntddscsi.h>
+// clang-format on
 
 #else
 

@@ -10,20 +10,24 @@ HDEVINFO SetupDiCreateDeviceInfoList(const GUID* setupClass, HWND parent) {
 
 HDEVINFO SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR enumerator, HWND parent, DWORD flags,
                                 HDEVINFO existingSet, LPCWSTR machineName, PVOID reserved) {
-    return CurrentMachine().SetupDiGetClassDevsExW(setupClass, enumerator, parent, flags, existingSet, machineName,
-                                                   reserved);
+    return CurrentMachine().SetupDiGetClassDevsExW(setupClass, enumerator, parent, flags, existingSet,
+                                                   machineName, reserved);
 }
 
 BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device) {
     return CurrentMachine().SetupDiEnumDeviceInfo(set, index, device);
 }
 
-BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key, DEVPROPTYPE* type,
-                               PBYTE buffer, DWORD size, PDWORD requiredSize, DWORD flags) {
-    return CurrentMachine().SetupDiGetDevicePropertyW(set, device, key, type, buffer, size, requiredSize, flags);
+BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key,
+                               DEVPROPTYPE* type, PBYTE buffer, DWORD size, PDWORD requiredSize,
+                               DWORD flags) {
+    return CurrentMachine().SetupDiGetDevicePropertyW(set, device, key, type, buffer, size, requiredSize,
+                                                      flags);
 }
 
-BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) { return CurrentMachine().SetupDiDestroyDeviceInfoList(set); }
+BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) {
+    return CurrentMachine().SetupDiDestroyDeviceInfoList(set);
+}
 
 HANDLE CreateFile2(LPCWSTR path, DWORD access, DWORD share, DWORD disposition,
                    CREATEFILE2_EXTENDED_PARAMETERS* parameters) {
@@ -36,6 +40,8 @@ BOOL DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD in
                                             bytesReturned, overlapped);
 }
 
-BOOL CloseDevice(HANDLE device) { return CurrentMachine().CloseHandle(device); }
+BOOL CloseDevice(HANDLE device) {
+    return CurrentMachine().CloseHandle(device);
+}
 
 } // namespace Platform

@@ -9,8 +9,8 @@ HDEVINFO SetupDiCreateDeviceInfoList(const GUID* setupClass, HWND parent);
 HDEVINFO SetupDiGetClassDevsExW(const GUID* setupClass, LPCWSTR enumerator, HWND parent, DWORD flags,
                                 HDEVINFO existingSet, LPCWSTR machineName, PVOID reserved);
 BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device);
-BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key, DEVPROPTYPE* type,
-                               PBYTE buffer, DWORD size, PDWORD requiredSize, DWORD flags);
+BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* device, const DEVPROPKEY* key,
+                               DEVPROPTYPE* type, PBYTE buffer, DWORD size, PDWORD requiredSize, DWORD flags);
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
 
 // Device I/O that the middleware sends directly, not through the entry points.

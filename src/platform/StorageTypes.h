@@ -84,7 +84,9 @@ static_assert(IOCTL_DISK_SET_CACHE_INFORMATION == 0x0007C0D8u, "IOCTL_DISK_SET_C
 static_assert(sizeof(DISK_CACHE_INFORMATION) == 24, "DISK_CACHE_INFORMATION is 24 bytes");
 static_assert(offsetof(DISK_CACHE_INFORMATION, ReadCacheEnabled) == 1, "the read cache flag is at 1");
 static_assert(offsetof(DISK_CACHE_INFORMATION, WriteCacheEnabled) == 2, "the write cache flag is at 2");
-static_assert(offsetof(DISK_CACHE_INFORMATION, ReadRetentionPriority) == 4, "the retention priorities follow at 4");
+static_assert(offsetof(DISK_CACHE_INFORMATION, ReadRetentionPriority) == 4,
+              "the retention priorities follow at 4");
 static_assert(offsetof(DISK_CACHE_INFORMATION, WriteRetentionPriority) == 8, "and at 8");
-static_assert(offsetof(DISK_CACHE_INFORMATION, DisablePrefetchTransferLength) == 12, "the prefetch limit is at 12");
+static_assert(offsetof(DISK_CACHE_INFORMATION, DisablePrefetchTransferLength) == 12,
+              "the prefetch limit is at 12");
 static_assert(offsetof(DISK_CACHE_INFORMATION, PrefetchScalar) == 14, "the prefetch form is at 14");

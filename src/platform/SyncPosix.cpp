@@ -187,14 +187,18 @@ bool tryAcquire(KernelObject* object, DWORD& result) {
 
 } // namespace
 
-void InitializeCriticalSection(CRITICAL_SECTION* section) { section->impl = new std::recursive_mutex; }
+void InitializeCriticalSection(CRITICAL_SECTION* section) {
+    section->impl = new std::recursive_mutex;
+}
 
 void DeleteCriticalSection(CRITICAL_SECTION* section) {
     delete static_cast<std::recursive_mutex*>(section->impl);
     section->impl = nullptr;
 }
 
-void EnterCriticalSection(CRITICAL_SECTION* section) { static_cast<std::recursive_mutex*>(section->impl)->lock(); }
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+    static_cast<std::recursive_mutex*>(section->impl)->lock();
+}
 
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
     return static_cast<std::recursive_mutex*>(section->impl)->try_lock() ? TRUE : FALSE;
@@ -237,9 +241,13 @@ static BOOL setEventState(HANDLE event, bool signaled) {
     return TRUE;
 }
 
-BOOL SetEvent(HANDLE event) { return setEventState(event, true); }
+BOOL SetEvent(HANDLE event) {
+    return setEventState(event, true);
+}
 
-BOOL ResetEvent(HANDLE event) { return setEventState(event, false); }
+BOOL ResetEvent(HANDLE event) {
+    return setEventState(event, false);
+}
 
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL initialOwner, LPCSTR name) {
     std::lock_guard<std::mutex> guard(kernelLock());
@@ -382,6 +390,8 @@ DWORD OpenHandleCount() {
     return static_cast<DWORD>(liveHandles().size());
 }
 
-void NativeSleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void NativeSleep(DWORD milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 } // namespace Platform

@@ -3,11 +3,21 @@
 
 namespace Platform {
 
-void InitializeCriticalSection(CRITICAL_SECTION* section) { ::InitializeCriticalSection(section); }
-void DeleteCriticalSection(CRITICAL_SECTION* section) { ::DeleteCriticalSection(section); }
-void EnterCriticalSection(CRITICAL_SECTION* section) { ::EnterCriticalSection(section); }
-BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) { return ::TryEnterCriticalSection(section); }
-void LeaveCriticalSection(CRITICAL_SECTION* section) { ::LeaveCriticalSection(section); }
+void InitializeCriticalSection(CRITICAL_SECTION* section) {
+    ::InitializeCriticalSection(section);
+}
+void DeleteCriticalSection(CRITICAL_SECTION* section) {
+    ::DeleteCriticalSection(section);
+}
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+    ::EnterCriticalSection(section);
+}
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
+    return ::TryEnterCriticalSection(section);
+}
+void LeaveCriticalSection(CRITICAL_SECTION* section) {
+    ::LeaveCriticalSection(section);
+}
 
 HANDLE CreateEventA(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState, LPCSTR name) {
     return ::CreateEventA(attributes, manualReset, initialState, name);
@@ -15,8 +25,12 @@ HANDLE CreateEventA(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL init
 HANDLE CreateEventW(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState, LPCWSTR name) {
     return ::CreateEventW(attributes, manualReset, initialState, name);
 }
-BOOL SetEvent(HANDLE event) { return ::SetEvent(event); }
-BOOL ResetEvent(HANDLE event) { return ::ResetEvent(event); }
+BOOL SetEvent(HANDLE event) {
+    return ::SetEvent(event);
+}
+BOOL ResetEvent(HANDLE event) {
+    return ::ResetEvent(event);
+}
 
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR name) {
     return ::CreateMutexA(attributes, initialOwner, name);
@@ -24,9 +38,13 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR n
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCWSTR name) {
     return ::CreateMutexW(attributes, initialOwner, name);
 }
-BOOL ReleaseMutex(HANDLE mutex) { return ::ReleaseMutex(mutex); }
+BOOL ReleaseMutex(HANDLE mutex) {
+    return ::ReleaseMutex(mutex);
+}
 // The documented interface has no owner query.
-std::optional<DWORD> MutexOwner(HANDLE) { return std::nullopt; }
+std::optional<DWORD> MutexOwner(HANDLE) {
+    return std::nullopt;
+}
 
 HANDLE CreateSemaphoreA(SECURITY_ATTRIBUTES* attributes, LONG initialCount, LONG maximumCount, LPCSTR name) {
     return ::CreateSemaphoreA(attributes, initialCount, maximumCount, name);
@@ -42,15 +60,21 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     return CurrentClock().Wait(object, milliseconds);
 }
 
-BOOL CloseHandle(HANDLE object) { return ::CloseHandle(object); }
+BOOL CloseHandle(HANDLE object) {
+    return ::CloseHandle(object);
+}
 
 DWORD OpenHandleCount() {
     DWORD count = 0;
     return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? count : 0;
 }
 
-DWORD NativeWait(HANDLE object, DWORD milliseconds) { return ::WaitForSingleObject(object, milliseconds); }
+DWORD NativeWait(HANDLE object, DWORD milliseconds) {
+    return ::WaitForSingleObject(object, milliseconds);
+}
 
-void NativeSleep(DWORD milliseconds) { ::Sleep(milliseconds); }
+void NativeSleep(DWORD milliseconds) {
+    ::Sleep(milliseconds);
+}
 
 } // namespace Platform

@@ -153,8 +153,8 @@ std::size_t WideToAnsiInto(const char16_t* text, std::size_t length, char* out, 
             continue;
         }
         written = ::WideCharToMultiByte(CP_THREAD_ACP, 0, reinterpret_cast<const WCHAR*>(text),
-                                        static_cast<int>(characters), out,
-                                        static_cast<int>(room), nullptr, nullptr);
+                                        static_cast<int>(characters), out, static_cast<int>(room), nullptr,
+                                        nullptr);
         if (written > 0) {
             break;
         }
@@ -204,18 +204,21 @@ std::string WideToNarrow(const WCHAR* text) {
     return wideToUtf8(text, WideLength(text));
 }
 
-std::string WideToNarrow(const WideString& text) { return wideToUtf8(text.data(), text.size()); }
+std::string WideToNarrow(const WideString& text) {
+    return wideToUtf8(text.data(), text.size());
+}
 
 #if defined(_WIN32)
 
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR narrow, int narrowSize,
-                        LPCCH defaultChar, LPBOOL usedDefaultChar) {
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR narrow,
+                        int narrowSize, LPCCH defaultChar, LPBOOL usedDefaultChar) {
     if (codePage != CP_UTF8) {
         return ::WideCharToMultiByte(codePage, flags, wide, wideLength, narrow, narrowSize, defaultChar,
                                      usedDefaultChar);
     }
     // UTF-8 takes no default character; say that none was used, as elsewhere.
-    int result = ::WideCharToMultiByte(codePage, flags, wide, wideLength, narrow, narrowSize, nullptr, nullptr);
+    int result =
+        ::WideCharToMultiByte(codePage, flags, wide, wideLength, narrow, narrowSize, nullptr, nullptr);
     if (result != 0 && usedDefaultChar != nullptr) {
         *usedDefaultChar = FALSE;
     }

@@ -11,9 +11,13 @@ thread_local DWORD threadId = 0;
 
 } // namespace
 
-DWORD GetLastError() { return lastError; }
+DWORD GetLastError() {
+    return lastError;
+}
 
-void SetLastError(DWORD error) { lastError = error; }
+void SetLastError(DWORD error) {
+    lastError = error;
+}
 
 DWORD GetCurrentThreadId() {
     if (threadId == 0) {

@@ -2,10 +2,16 @@
 
 namespace Platform {
 
-DWORD GetLastError() { return ::GetLastError(); }
+DWORD GetLastError() {
+    return ::GetLastError();
+}
 
-void SetLastError(DWORD error) { ::SetLastError(error); }
+void SetLastError(DWORD error) {
+    ::SetLastError(error);
+}
 
-DWORD GetCurrentThreadId() { return ::GetCurrentThreadId(); }
+DWORD GetCurrentThreadId() {
+    return ::GetCurrentThreadId();
+}
 
 } // namespace Platform

@@ -16,10 +16,13 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// windows.h first: the others build on its types.
+// clang-format off
 #include <windows.h>
 #include <setupapi.h>
 #include <devpropdef.h>
 #include <cfgmgr32.h>
+// clang-format on
 
 // UTF-16 literal of the platform's WCHAR type.
 #define AXO_W(s) L##s

@@ -71,7 +71,8 @@ TEST(UpdateControllers, ASataDeviceBetweenThemKeepsItsOwnEntryAndTheRunningIndex
     ManagementTestMachine test;
     std::vector<std::string> multi = test.AddMulti("rvVYRE", "\\Device\\RaidPort", controllers(1, 3));
     std::string sata = test.AddSingle("rvStorE", "\\Device\\Sata0", controller(9, 7));
-    ZUL::DeviceHandles devices = {test.Open(multi[0]), test.Open(sata), test.Open(multi[1]), test.Open(multi[2])};
+    ZUL::DeviceHandles devices = {test.Open(multi[0]), test.Open(sata), test.Open(multi[1]),
+                                  test.Open(multi[2])};
     ZUL::StorageManagement management;
     ZUL::Controllers& found = management.GetControllers();
     management.SetAllControllersInfo(devices, found);
@@ -222,18 +223,19 @@ std::vector<UpdateFailure> updateFailures() {
          },
          false, "Unable to retrieve controller information. IOCTL was unsuccessful.", 1117u, 1},
         {"info status not 0",
-         [](ManagementTestMachine& t, const std::string& second) { t.DriverAt(second).retryStatusCalls = 1; }, true,
-         "Unable to retrieve controller information. IOCTL completed with error.", 6u, 1},
+         [](ManagementTestMachine& t, const std::string& second) { t.DriverAt(second).retryStatusCalls = 1; },
+         true, "Unable to retrieve controller information. IOCTL completed with error.", 6u, 1},
         {"return code beyond 16 bits",
          [](ManagementTestMachine& t, const std::string&) {
              t.machine.InjectFault(Sim::Faults::ReturnCode(ControllerInfo, 0x10000, 2));
          },
          true, "Unable to retrieve controller information. IOCTL completed with error.", 5u, 1},
-        {"count 0", [](ManagementTestMachine& t, const std::string& second) { t.DriverAt(second).reportedCount = 0; },
+        {"count 0",
+         [](ManagementTestMachine& t, const std::string& second) { t.DriverAt(second).reportedCount = 0; },
          false, "Invalid controller count retrieved with the value of 0.", std::nullopt, 1},
         {"count above the devices",
-         [](ManagementTestMachine& t, const std::string& second) { t.DriverAt(second).reportedCount = 3; }, false,
-         "Controller count retrieved is greater than expected.", std::nullopt, 1},
+         [](ManagementTestMachine& t, const std::string& second) { t.DriverAt(second).reportedCount = 3; },
+         false, "Controller count retrieved is greater than expected.", std::nullopt, 1},
         {"maximum volumes per array 0",
          [](ManagementTestMachine& t, const std::string& second) {
              t.DriverAt(second).controllers[0].maxVolumesPerArray = 0;
@@ -328,7 +330,8 @@ TEST(UpdateControllers, RunningIndexBeyondTheCountIsRefused) {
     } catch (const ZUL::ZulException&) {
         ADD_FAILURE() << "a driver status";
     } catch (const ZUL::VyreException& thrown) {
-        EXPECT_EQ(thrown.GetMessageText(), "Controller entry index is beyond the controller count retrieved.");
+        EXPECT_EQ(thrown.GetMessageText(),
+                  "Controller entry index is beyond the controller count retrieved.");
     }
     EXPECT_EQ(management.GetControllers().Size(), 2u);
 }
@@ -339,7 +342,8 @@ TEST(ControllersContainer, DeleteControllersEmptiesBothContainers) {
     ZUL::StorageManagement management;
     management.UpdateControllers(management.GetControllers());
     management.UpdateControllers(management.GetSecondControllers());
-    ZUL::ControllerManagement::DeleteControllers(management.GetControllers(), management.GetSecondControllers());
+    ZUL::ControllerManagement::DeleteControllers(management.GetControllers(),
+                                                 management.GetSecondControllers());
     EXPECT_TRUE(management.GetControllers().Empty());
     EXPECT_TRUE(management.GetControllers().ByNumber().empty());
     EXPECT_TRUE(management.GetControllers().GetHandleLists().empty());
@@ -372,7 +376,8 @@ TEST(ControllerRequests, SingleControllerFormNotSentThrowsItsMessage) {
         management.InvokeGetControllerInfoIoctl(handle.get(), ToZul(Sim::MakeManagementGuid(1)));
         ADD_FAILURE() << "no exception";
     } catch (const ZUL::VyreException& thrown) {
-        EXPECT_EQ(thrown.GetMessageText(), "Unable to retrieve single controller information. IOCTL was unsuccessful.");
+        EXPECT_EQ(thrown.GetMessageText(),
+                  "Unable to retrieve single controller information. IOCTL was unsuccessful.");
         EXPECT_EQ(thrown.GetCode(), 1117u);
     }
 }

@@ -38,7 +38,9 @@ std::vector<ZUL::_zul_guid> identifiersOf(const ZUL::DeviceHandles& handles) {
     return identifiers;
 }
 
-std::string path(const std::string& objectName) { return "\\\\?\\Global\\GlobalRoot" + objectName; }
+std::string path(const std::string& objectName) {
+    return "\\\\?\\Global\\GlobalRoot" + objectName;
+}
 
 TEST(DriverServiceTable, LongestMatchingPrefixGivesTheRow) {
     struct Case {
@@ -46,9 +48,19 @@ TEST(DriverServiceTable, LongestMatchingPrefixGivesTheRow) {
         std::optional<std::size_t> row;
     };
     const Case cases[] = {
-        {"rvStorE", 0},   {"rvStorEx64", 0}, {"rvStorB", 1},   {"RvRNVMe", 2},    {"rvVYRE", 3},
-        {"rvVYREP", 4},   {"rvVYREPx", 4},   {"rvVYREx", 3},   {"rvStor", std::nullopt},
-        {"rvstore", std::nullopt}, {"RVVYRE", std::nullopt}, {"", std::nullopt}, {"storahci", std::nullopt},
+        {"rvStorE", 0},
+        {"rvStorEx64", 0},
+        {"rvStorB", 1},
+        {"RvRNVMe", 2},
+        {"rvVYRE", 3},
+        {"rvVYREP", 4},
+        {"rvVYREPx", 4},
+        {"rvVYREx", 3},
+        {"rvStor", std::nullopt},
+        {"rvstore", std::nullopt},
+        {"RVVYRE", std::nullopt},
+        {"", std::nullopt},
+        {"storahci", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.service);
@@ -79,8 +91,8 @@ TEST(ControllerDiscovery, AcceptsOnlyTheDriverFamilysControllerDevices) {
              n.description = AXO_W("Quarn(R) NVMe Controller");
          },
          false},
-        {"description not tested for other rows", [](Sim::DeviceNode& n) { n.description = AXO_W("anything"); },
-         true},
+        {"description not tested for other rows",
+         [](Sim::DeviceNode& n) { n.description = AXO_W("anything"); }, true},
         {"unknown service", [](Sim::DeviceNode& n) { n.service = AXO_W("storahci"); }, false},
         {"manufacturer unreadable", [](Sim::DeviceNode& n) { n.failingProperties = {13}; }, false},
         {"service unreadable", [](Sim::DeviceNode& n) { n.failingProperties = {6}; }, false},
@@ -92,7 +104,8 @@ TEST(ControllerDiscovery, AcceptsOnlyTheDriverFamilysControllerDevices) {
          },
          false},
         {"not present", [](Sim::DeviceNode& n) { n.present = false; }, false},
-        {"another setup class", [](Sim::DeviceNode& n) { n.setupClass = Platform::DevicePropertySet; }, false},
+        {"another setup class", [](Sim::DeviceNode& n) { n.setupClass = Platform::DevicePropertySet; },
+         false},
         {"property longer than the 2048-byte buffer",
          [](Sim::DeviceNode& n) { n.manufacturer = AXO_W("Quarn Corporation") + ZUL::WideString(1100, 'x'); },
          false},
@@ -197,15 +210,16 @@ TEST(ControllerDiscovery, OwnDeviceRowsTakeTheFirstIdentifierOfTheirDevice) {
     test.AddSingle("rvStorB", "\\Device\\RaidPort1", Controller(11));
     ZUL::ControllerDeviceBuilder builder(true);
     ZUL::DeviceHandles handles = builder.OpenHandles();
-    EXPECT_EQ(identifiersOf(handles),
-              (std::vector<ZUL::_zul_guid>{ToZul(Sim::MakeManagementGuid(10)), ToZul(Sim::MakeManagementGuid(11))}));
+    EXPECT_EQ(identifiersOf(handles), (std::vector<ZUL::_zul_guid>{ToZul(Sim::MakeManagementGuid(10)),
+                                                                   ToZul(Sim::MakeManagementGuid(11))}));
     EXPECT_EQ(test.machine.CountOf(ControllerIdentifiers), 4u);
     test.ExpectNoViolations();
 }
 
 TEST(ControllerDiscovery, MultiControllerDevicesShareOneQueryThroughTheQueue) {
     ManagementTestMachine test;
-    std::vector<std::string> paths = test.AddMulti("rvVYRE", "\\Device\\Vyre", {Controller(1), Controller(2)});
+    std::vector<std::string> paths =
+        test.AddMulti("rvVYRE", "\\Device\\Vyre", {Controller(1), Controller(2)});
     paths.push_back(test.AddMulti("rvVYREP", "\\Device\\VyreP", {Controller(3)})[0]);
     // One driver reporting three controllers on each of its devices.
     auto driverOf = [&](const std::string& path) {
@@ -217,9 +231,9 @@ TEST(ControllerDiscovery, MultiControllerDevicesShareOneQueryThroughTheQueue) {
 
     ZUL::ControllerDeviceBuilder builder(true);
     ZUL::DeviceHandles handles = builder.OpenHandles();
-    EXPECT_EQ(identifiersOf(handles),
-              (std::vector<ZUL::_zul_guid>{ToZul(Sim::MakeManagementGuid(1)), ToZul(Sim::MakeManagementGuid(2)),
-                                           ToZul(Sim::MakeManagementGuid(3))}));
+    EXPECT_EQ(identifiersOf(handles), (std::vector<ZUL::_zul_guid>{ToZul(Sim::MakeManagementGuid(1)),
+                                                                   ToZul(Sim::MakeManagementGuid(2)),
+                                                                   ToZul(Sim::MakeManagementGuid(3))}));
     auto log = test.machine.LogOf(ControllerIdentifiers);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].path, paths[0]);
@@ -235,7 +249,8 @@ TEST(ControllerDiscovery, MultiControllerDevicesShareOneQueryThroughTheQueue) {
 TEST(ControllerDiscovery, LeftoverIdentifiersServeLaterDiscoveriesUntilTheProcessStateIsReset) {
     ManagementTestMachine test;
     std::string only = test.AddMulti("rvVYRE", "\\Device\\Vyre", {Controller(1)})[0];
-    auto driver = test.machine.DeviceAt<Sim::ControllerDevice>(only)->Handler<Sim::ManagementDriver>()->Model().driver;
+    auto driver =
+        test.machine.DeviceAt<Sim::ControllerDevice>(only)->Handler<Sim::ManagementDriver>()->Model().driver;
     driver->controllers.push_back(Controller(2));
     driver->controllers.push_back(Controller(3));
 
@@ -266,7 +281,8 @@ TEST(ControllerDiscovery, DriverStatusEndsDiscoveryAndClosesTheDevices) {
         ADD_FAILURE() << "no exception";
     } catch (const ZUL::ZulException& e) {
         EXPECT_EQ(e.GetStatus(), 6);
-        EXPECT_EQ(e.GetMessageText(), "Unable to retrieve controller identifiers. IOCTL completed with error.");
+        EXPECT_EQ(e.GetMessageText(),
+                  "Unable to retrieve controller identifiers. IOCTL completed with error.");
     }
     EXPECT_EQ(test.machine.OpenHandles(first), 0u);
     EXPECT_EQ(test.machine.OpenHandles(second), 0u);

@@ -31,7 +31,8 @@ TEST(DeviceMutex, IsCreatedUnderThatNameAndSharedByHandlesOfOnePath) {
     auto second = test.Open(nestedPath);
     EXPECT_NE(first->GetMutex(), second->GetMutex());
 
-    ZUL::WideString expectedName = Platform::NarrowToWide("Global\\QuarnVYRE___?_Global_GlobalRoot_Device_Raid_Port0");
+    ZUL::WideString expectedName =
+        Platform::NarrowToWide("Global\\QuarnVYRE___?_Global_GlobalRoot_Device_Raid_Port0");
     HANDLE byName = Platform::CreateMutexW(nullptr, FALSE, expectedName.c_str());
     EXPECT_EQ(Platform::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     Platform::CloseHandle(byName);

@@ -69,7 +69,8 @@ std::string dictionaryOf(HANDLE device, bool* failed) {
     const BYTE* pci = dictionary.GetPciConfiguration(&pciSize);
     const BYTE* orom = dictionary.GetOromVersion(&oromSize);
     const BYTE* driver = dictionary.GetDriverVersion(&driverSize);
-    return std::to_string(dictionary.GetControllerType()) + "/" + std::to_string(dictionary.GetHardwareXor()) + "/" +
+    return std::to_string(dictionary.GetControllerType()) + "/" +
+           std::to_string(dictionary.GetHardwareXor()) + "/" +
            std::to_string(dictionary.GetPrebootDriverType()) + "/" + hexOf(pci, pciSize) + "/" +
            hexOf(orom, oromSize) + "/" + hexOf(driver, driverSize);
 }
@@ -94,8 +95,8 @@ Picture discover() {
     }
     for (const auto& [identifier, controller] : storage.GetControllers().ByIdentifier()) {
         std::string key = guidText(identifier);
-        picture.controllers[key] = controller->GetName() + "/" + std::to_string(controller->GetNumber()) + "/" +
-                                   std::to_string(controller->GetType()) + "/" +
+        picture.controllers[key] = controller->GetName() + "/" + std::to_string(controller->GetNumber()) +
+                                   "/" + std::to_string(controller->GetType()) + "/" +
                                    std::to_string(controller->GetMaxVolumesPerArray()) + "/" +
                                    std::to_string(controller->GetDescriptorMaximum()) + "/" +
                                    hexOf(controller->GetEntry().data(), controller->GetEntry().size());
@@ -165,11 +166,14 @@ struct FaultKind {
 };
 
 const FaultKind faultKinds[] = {
-    {"general failure", [](const std::string& k, unsigned c) { return Sim::Faults::Win32Error(k, ERROR_GEN_FAILURE, c); }},
-    {"failure without an error number", [](const std::string& k, unsigned c) { return Sim::Faults::Win32Error(k, 0, c); }},
+    {"general failure",
+     [](const std::string& k, unsigned c) { return Sim::Faults::Win32Error(k, ERROR_GEN_FAILURE, c); }},
+    {"failure without an error number",
+     [](const std::string& k, unsigned c) { return Sim::Faults::Win32Error(k, 0, c); }},
     {"busy", [](const std::string& k, unsigned c) { return Sim::Faults::Busy(k, c); }},
     {"no bytes", [](const std::string& k, unsigned c) { return Sim::Faults::NoBytes(k, c); }},
-    {"fewer bytes than the frame", [](const std::string& k, unsigned c) { return Sim::Faults::ShorterThanFrame(k, c); }},
+    {"fewer bytes than the frame",
+     [](const std::string& k, unsigned c) { return Sim::Faults::ShorterThanFrame(k, c); }},
     {"header length 0", [](const std::string& k, unsigned c) { return Sim::Faults::ZeroHeaderLength(k, c); }},
     {"one byte short", [](const std::string& k, unsigned c) { return Sim::Faults::ShortReply(k, 1, c); }},
     {"overrun", [](const std::string& k, unsigned c) { return Sim::Faults::Overrun(k, 1, c); }},

@@ -150,7 +150,8 @@ TEST(GetAllDrivesInfo, ACountOf785InAFittingReplyIsRefused) {
     } catch (const ZUL::ZulException&) {
         ADD_FAILURE() << "a driver status";
     } catch (const ZUL::VyreException& thrown) {
-        EXPECT_EQ(thrown.GetMessageText(), "Drives count retrieved from the driver is grater than maximum supported.");
+        EXPECT_EQ(thrown.GetMessageText(),
+                  "Drives count retrieved from the driver is grater than maximum supported.");
         EXPECT_EQ(thrown.GetFile(), "Middleware/DriveManagement");
     }
     EXPECT_TRUE(t.management.GetDriveMap().empty());
@@ -165,7 +166,8 @@ TEST(GetAllDrivesInfo, SevenHundredEightyFiveDrivesAreReadOneByOne) {
     EXPECT_EQ(t.test.machine.CountOf(DriveIdentifiers), 2u);
     EXPECT_EQ(t.test.machine.CountOf(DriveInfo), 1u + 785u);
     for (std::size_t i = 0; i < found.size(); ++i) {
-        EXPECT_EQ(found[i]->GetIdentifier(), ToZul(Sim::MakeManagementGuid(0x1000 + static_cast<std::uint32_t>(i))));
+        EXPECT_EQ(found[i]->GetIdentifier(),
+                  ToZul(Sim::MakeManagementGuid(0x1000 + static_cast<std::uint32_t>(i))));
         EXPECT_EQ(found[i]->GetScsi().GetTarget(), static_cast<std::uint8_t>(i));
     }
     // A single request is 216 bytes, scope 4 and the drive identifier at 33.
@@ -228,8 +230,9 @@ TEST(GetAllDrivesInfo, FallbackNeedsTheStorageManagementObject) {
         alone.GetAllDrivesInfo(controller);
         ADD_FAILURE() << "no exception";
     } catch (const ZUL::VyreException& thrown) {
-        EXPECT_EQ(thrown.GetMessageText(), "DriveManagement was not instantiated in StorageManagement context. This "
-                                           "indicates implementation error.");
+        EXPECT_EQ(thrown.GetMessageText(),
+                  "DriveManagement was not instantiated in StorageManagement context. This "
+                  "indicates implementation error.");
     }
     EXPECT_EQ(t.test.machine.CountOf(DriveIdentifiers), 0u);
 }
@@ -340,7 +343,8 @@ TEST(ScsiAddress, FormedFromTheEntryIndexAndTheDeviceOrdinal) {
     list[6].port = 3;
     t.test.AddSingle("rvStorE", "\\Device\\RaidPort1", withDrives(2, list));
     t.Discover();
-    ZUL::Controller& second = *t.management.GetControllers().ByIdentifier().at(ToZul(Sim::MakeManagementGuid(2)));
+    ZUL::Controller& second =
+        *t.management.GetControllers().ByIdentifier().at(ToZul(Sim::MakeManagementGuid(2)));
     ASSERT_EQ(second.GetDeviceHandle()->GetOrdinal(), 1);
     ZUL::DriveList found = t.management.GetAllDrivesInfo(second);
     ASSERT_EQ(found.size(), 301u);
@@ -357,7 +361,8 @@ TEST(GetSingleDriveInfo, BuildsTheRecordWithoutAnAddress) {
     EXPECT_EQ(record->GetIdentifier(), ToZul(Sim::MakeManagementGuid(0x61)));
     EXPECT_EQ(record->GetControllerIdentifier(), controller.GetIdentifier());
     EXPECT_EQ(record->GetScsi(), ZUL::Scsi());
-    EXPECT_THROW(t.management.GetSingleDriveInfo(controller, ToZul(Sim::MakeManagementGuid(0x99))), ZUL::ZulException);
+    EXPECT_THROW(t.management.GetSingleDriveInfo(controller, ToZul(Sim::MakeManagementGuid(0x99))),
+                 ZUL::ZulException);
     t.test.ExpectNoViolations();
 }
 
@@ -366,7 +371,8 @@ TEST(GetSingleDriveInfo, AReplyWithoutEntryIsRefused) {
     std::vector<Sim::ManagementDrive> list = drives(0x60, 1);
     list[0].singleWithoutEntry = true;
     ZUL::Controller& controller = t.AddAndDiscover(withDrives(1, list));
-    EXPECT_THROW(t.management.GetSingleDriveInfo(controller, ToZul(Sim::MakeManagementGuid(0x60))), ZUL::VyreException);
+    EXPECT_THROW(t.management.GetSingleDriveInfo(controller, ToZul(Sim::MakeManagementGuid(0x60))),
+                 ZUL::VyreException);
 }
 
 // The machine builder's controllers report, through the management requests,

@@ -21,7 +21,6 @@ using MiddlewareTest::ToZul;
 using Sim::ManagementKind::ControllerIdentifiers;
 using Sim::ManagementKind::DriveIdentifiers;
 
-
 std::vector<ZUL::_zul_guid> zulList(const std::vector<Sim::ManagementGuid>& guids) {
     std::vector<ZUL::_zul_guid> list;
     for (const auto& guid : guids) {
@@ -40,8 +39,7 @@ TEST(ControllerIdentifiers, SingleControllerDeviceReportsItsOwn) {
     ManagementTestMachine test;
     auto handle = test.OpenSata(Controller(7));
     ZUL::GenericManagement management;
-    EXPECT_EQ(management.GetControllerIdentifiers(handle.get()),
-              zulList({Sim::MakeManagementGuid(7)}));
+    EXPECT_EQ(management.GetControllerIdentifiers(handle.get()), zulList({Sim::MakeManagementGuid(7)}));
     EXPECT_EQ(test.machine.CountOf(ControllerIdentifiers), 2u);
     test.ExpectNoViolations();
 }
@@ -61,7 +59,8 @@ TEST(ControllerIdentifiers, MultiControllerDriverReportsAllInItsOrder) {
 
 TEST(DriveIdentifiers, AreReadFromTheSecondReply) {
     ManagementTestMachine test;
-    std::vector<Sim::ManagementGuid> drives = {Sim::MakeManagementGuid(0x100), Sim::MakeManagementGuid(0x101)};
+    std::vector<Sim::ManagementGuid> drives = {Sim::MakeManagementGuid(0x100),
+                                               Sim::MakeManagementGuid(0x101)};
     auto handle = test.OpenSata(withDrives(1, drives));
     ZUL::GenericManagement management;
     EXPECT_EQ(management.GetDriveIdentifiers(handle.get()), zulList(drives));
@@ -104,37 +103,96 @@ std::vector<ProtocolCase> protocolCases() {
     const std::string c = ControllerIdentifiers;
     const std::string d = DriveIdentifiers;
     return {
-        {"controllers: first call answered with status 0", true, {Sim::Faults::ReturnCode(c, 0, 1)}, false,
+        {"controllers: first call answered with status 0",
          true,
-         "Expected retrieving controller identifiers to fail on the first try due to data length being invalid. "
+         {Sim::Faults::ReturnCode(c, 0, 1)},
+         false,
+         true,
+         "Expected retrieving controller identifiers to fail on the first try due to data length being "
+         "invalid. "
          "Other status was returned.",
          0u},
-        {"drives: first call answered with status 0", false, {Sim::Faults::ReturnCode(d, 0, 1)}, false, true,
-         "Expected retrieving drive identifiers to fail on the first try due to data length being invalid. Other "
+        {"drives: first call answered with status 0",
+         false,
+         {Sim::Faults::ReturnCode(d, 0, 1)},
+         false,
+         true,
+         "Expected retrieving drive identifiers to fail on the first try due to data length being invalid. "
+         "Other "
          "status was returned.",
          0u},
-        {"controllers: first call with another status", true, {Sim::Faults::ReturnCode(c, 6, 1)}, false,
+        {"controllers: first call with another status",
          true,
-         "Expected retrieving controller identifiers to fail on the first try due to data length being invalid. "
+         {Sim::Faults::ReturnCode(c, 6, 1)},
+         false,
+         true,
+         "Expected retrieving controller identifiers to fail on the first try due to data length being "
+         "invalid. "
          "Other status was returned.",
          6u},
-        {"controllers: count of 0", true, {Sim::ManagementCountFault(c, 1, 0, 4)}, false, false,
-         "Zero controller identifiers count retrieved. Expected at least one.", std::nullopt},
-        {"controllers: second reply without identifiers", true, {Sim::ManagementCountFault(c, 2, 0, 0)}, false,
-         false, "Zero controller identifiers count retrieved. Expected at least one.", std::nullopt},
-        {"controllers: first call not sent", true, {Sim::Faults::Win32Error(c, 31, 1)}, false, false,
-         "Unable to retrieve controller identifiers. IOCTL was unsuccessful.", 31u},
-        {"drives: second call not sent", false, {Sim::Faults::Win32Error(d, 21, 2)}, false, false,
-         "Unable to retrieve drive identifiers. IOCTL was unsuccessful.", 21u},
-        {"controllers: second status not 0", true, {Sim::Faults::ReturnCode(c, 7, 2)}, false, true,
-         "Unable to retrieve controller identifiers. IOCTL completed with error.", 7u},
-        {"drives: second status not 0 with identifiers present", false, {Sim::Faults::ReturnCode(d, 264, 2)},
-         false, true, "Unable to retrieve drive identifiers. IOCTL completed with error.", 264u},
-        {"controllers: second return code above 16 bits", true, {Sim::Faults::ReturnCode(c, 0x10000, 2)},
-         false, true, "Unable to retrieve controller identifiers. IOCTL completed with error.", 5u},
-        {"controllers: a null identifier", true, {}, true, false, "Empty controller identifier retrieved",
+        {"controllers: count of 0",
+         true,
+         {Sim::ManagementCountFault(c, 1, 0, 4)},
+         false,
+         false,
+         "Zero controller identifiers count retrieved. Expected at least one.",
          std::nullopt},
-        {"drives: a null identifier", false, {}, true, false, "Empty drive identifier retrieved", std::nullopt},
+        {"controllers: second reply without identifiers",
+         true,
+         {Sim::ManagementCountFault(c, 2, 0, 0)},
+         false,
+         false,
+         "Zero controller identifiers count retrieved. Expected at least one.",
+         std::nullopt},
+        {"controllers: first call not sent",
+         true,
+         {Sim::Faults::Win32Error(c, 31, 1)},
+         false,
+         false,
+         "Unable to retrieve controller identifiers. IOCTL was unsuccessful.",
+         31u},
+        {"drives: second call not sent",
+         false,
+         {Sim::Faults::Win32Error(d, 21, 2)},
+         false,
+         false,
+         "Unable to retrieve drive identifiers. IOCTL was unsuccessful.",
+         21u},
+        {"controllers: second status not 0",
+         true,
+         {Sim::Faults::ReturnCode(c, 7, 2)},
+         false,
+         true,
+         "Unable to retrieve controller identifiers. IOCTL completed with error.",
+         7u},
+        {"drives: second status not 0 with identifiers present",
+         false,
+         {Sim::Faults::ReturnCode(d, 264, 2)},
+         false,
+         true,
+         "Unable to retrieve drive identifiers. IOCTL completed with error.",
+         264u},
+        {"controllers: second return code above 16 bits",
+         true,
+         {Sim::Faults::ReturnCode(c, 0x10000, 2)},
+         false,
+         true,
+         "Unable to retrieve controller identifiers. IOCTL completed with error.",
+         5u},
+        {"controllers: a null identifier",
+         true,
+         {},
+         true,
+         false,
+         "Empty controller identifier retrieved",
+         std::nullopt},
+        {"drives: a null identifier",
+         false,
+         {},
+         true,
+         false,
+         "Empty drive identifier retrieved",
+         std::nullopt},
     };
 }
 
@@ -143,7 +201,8 @@ TEST(IdentifierProtocol, FailuresThrowTheirExceptions) {
         SCOPED_TRACE(c.what);
         ManagementTestMachine test;
         Sim::ManagementGuid second = c.nullSecond ? Sim::ManagementGuid{} : Sim::MakeManagementGuid(2);
-        std::vector<Sim::ManagementGuid> three = {Sim::MakeManagementGuid(1), second, Sim::MakeManagementGuid(3)};
+        std::vector<Sim::ManagementGuid> three = {Sim::MakeManagementGuid(1), second,
+                                                  Sim::MakeManagementGuid(3)};
         if (c.controllers) {
             std::vector<Sim::ManagementController> controllers(3);
             for (std::size_t i = 0; i < 3; ++i) {
@@ -203,7 +262,8 @@ TEST(IdentifierProtocol, EveryKindHasItsTwoCallForm) {
     ManagementTestMachine test;
     Sim::ManagementController controller = withDrives(1, {Sim::MakeManagementGuid(10)});
     controller.volumes = {Sim::MakeManagementGuid(20), Sim::MakeManagementGuid(21)};
-    controller.arrays = {Sim::MakeManagementGuid(30), Sim::MakeManagementGuid(31), Sim::MakeManagementGuid(32)};
+    controller.arrays = {Sim::MakeManagementGuid(30), Sim::MakeManagementGuid(31),
+                         Sim::MakeManagementGuid(32)};
     auto handle = test.OpenSata(controller);
     ZUL::GenericManagement management;
     struct Case {
@@ -211,20 +271,18 @@ TEST(IdentifierProtocol, EveryKindHasItsTwoCallForm) {
         std::function<std::pair<std::uint32_t, ZUL::zul_status>()> send;
         std::uint32_t size;
     };
-    auto summary = [](const auto& request) { return std::make_pair(request->GetSize(), request->GetStatus()); };
+    auto summary = [](const auto& request) {
+        return std::make_pair(request->GetSize(), request->GetStatus());
+    };
     const Case cases[] = {
         {"management.drive-identifiers",
-         [&] { return summary(management.InvokeGetDriveIdentifiersIoctl(handle.get())); },
-         65},
+         [&] { return summary(management.InvokeGetDriveIdentifiersIoctl(handle.get())); }, 65},
         {"management.volume-identifiers",
-         [&] { return summary(management.InvokeGetVolumeIdentifiersIoctl(handle.get())); },
-         81},
+         [&] { return summary(management.InvokeGetVolumeIdentifiersIoctl(handle.get())); }, 81},
         {"management.array-identifiers",
-         [&] { return summary(management.InvokeGetArrayIdentifiersIoctl(handle.get())); },
-         97},
+         [&] { return summary(management.InvokeGetArrayIdentifiersIoctl(handle.get())); }, 97},
         {"management.controller-identifiers",
-         [&] { return summary(management.InvokeGetControllerIdentifiersIoctl(handle.get())); },
-         65},
+         [&] { return summary(management.InvokeGetControllerIdentifiersIoctl(handle.get())); }, 65},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -248,23 +306,17 @@ TEST(IdentifierProtocol, ScopedFormsAreOneCallWithScopeAndIdentifier) {
     };
     const Case cases[] = {
         {"management.drive-identifiers",
-         [&] { management.InvokeGetDriveIdentifiersForVolumeIoctl(handle.get(), object); },
-         3},
+         [&] { management.InvokeGetDriveIdentifiersForVolumeIoctl(handle.get(), object); }, 3},
         {"management.drive-identifiers",
-         [&] { management.InvokeGetDriveIdentifiersForArrayIoctl(handle.get(), object); },
-         2},
+         [&] { management.InvokeGetDriveIdentifiersForArrayIoctl(handle.get(), object); }, 2},
         {"management.drive-identifiers",
-         [&] { management.InvokeGetDriveIdentifiersForControllerIoctl(handle.get(), object); },
-         1},
+         [&] { management.InvokeGetDriveIdentifiersForControllerIoctl(handle.get(), object); }, 1},
         {"management.volume-identifiers",
-         [&] { management.InvokeGetVolumeIdentifiersForArrayIoctl(handle.get(), object); },
-         2},
+         [&] { management.InvokeGetVolumeIdentifiersForArrayIoctl(handle.get(), object); }, 2},
         {"management.volume-identifiers",
-         [&] { management.InvokeGetVolumeIdentifiersForControllerIoctl(handle.get(), object); },
-         1},
+         [&] { management.InvokeGetVolumeIdentifiersForControllerIoctl(handle.get(), object); }, 1},
         {"management.array-identifiers",
-         [&] { management.InvokeGetArrayIdentifiersForControllerIoctl(handle.get(), object); },
-         1},
+         [&] { management.InvokeGetArrayIdentifiersForControllerIoctl(handle.get(), object); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " scope " + std::to_string(c.scope));
@@ -286,7 +338,8 @@ TEST(IdentifierProtocol, ScopedFormNotSentThrows) {
     auto handle = test.OpenSata(Controller(1));
     ZUL::GenericManagement management;
     try {
-        management.InvokeGetDriveIdentifiersForControllerIoctl(handle.get(), ToZul(Sim::MakeManagementGuid(1)));
+        management.InvokeGetDriveIdentifiersForControllerIoctl(handle.get(),
+                                                               ToZul(Sim::MakeManagementGuid(1)));
         ADD_FAILURE() << "no exception";
     } catch (const ZUL::ZulException&) {
         ADD_FAILURE() << "a request not sent is not a driver status";

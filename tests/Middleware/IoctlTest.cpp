@@ -16,8 +16,8 @@
 
 #include <condition_variable>
 #include <functional>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -29,17 +29,40 @@ using Sim::ManagementKind::DriveIdentifiers;
 
 using ControllerIdentifiersIoctl = ZUL::VyreIoctl<ZUL::GET_CONTROLLER_IDENTIFIERS_MGMT_IOCTL>;
 
-
 std::vector<std::uint8_t> frameHeader(std::uint32_t controlCode, std::uint32_t size) {
     const std::uint8_t header[32] = {
-        0x1C, 0x00, 0x00, 0x00,                     // header length 28
-        'V',  'Y',  'R',  'E',  'M', 'g', 'm', 't', // signature
-        0x30, 0x75, 0x00, 0x00,                     // time-out 30000
-        static_cast<std::uint8_t>(controlCode), static_cast<std::uint8_t>(controlCode >> 8),
-        static_cast<std::uint8_t>(controlCode >> 16), 0x00,
-        0x00, 0x00, 0x00, 0x00, // return code
-        static_cast<std::uint8_t>(size - 28), static_cast<std::uint8_t>((size - 28) >> 8), 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00, // the zero word
+        0x1C,
+        0x00,
+        0x00,
+        0x00, // header length 28
+        'V',
+        'Y',
+        'R',
+        'E',
+        'M',
+        'g',
+        'm',
+        't', // signature
+        0x30,
+        0x75,
+        0x00,
+        0x00, // time-out 30000
+        static_cast<std::uint8_t>(controlCode),
+        static_cast<std::uint8_t>(controlCode >> 8),
+        static_cast<std::uint8_t>(controlCode >> 16),
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00, // return code
+        static_cast<std::uint8_t>(size - 28),
+        static_cast<std::uint8_t>((size - 28) >> 8),
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00, // the zero word
     };
     std::vector<std::uint8_t> bytes(size, 0);
     std::copy(std::begin(header), std::end(header), bytes.begin());
@@ -143,7 +166,8 @@ TEST(ManagementFrame, RequestBelowItsFixedFieldsIsRefusedBeforeSending) {
          [&] { ControllerIdentifiersIoctl(handle.get(), 48); }, true},
         {"controller information without room for the count",
          [&] { ZUL::VyreIoctl<ZUL::GET_CONTROLLER_INFO_VYRE_MGMT_IOCTL>(handle.get(), 33); }, true},
-        {"empty request", [&] { ZUL::VyreIoctl<ZUL::GET_ARRAY_INFO_VYRE_MGMT_IOCTL>(handle.get(), 0); }, true},
+        {"empty request", [&] { ZUL::VyreIoctl<ZUL::GET_ARRAY_INFO_VYRE_MGMT_IOCTL>(handle.get(), 0); },
+         true},
         // Scoped forms need the scope byte at 32 and the identifier at 33 to 48.
         {"scoped drive information for a controller of 48 bytes",
          [&] { ZUL::GetDriveInfoForController(handle.get(), scoped, 48); }, true},

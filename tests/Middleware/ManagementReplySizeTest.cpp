@@ -72,8 +72,10 @@ struct ShortFault {
 
 const ShortFault faults[] = {
     {"no bytes", [](const ReadCase& c) { return Sim::Faults::NoBytes(c.kind, c.call); }},
-    {"fewer bytes than the frame", [](const ReadCase& c) { return Sim::Faults::ShorterThanFrame(c.kind, c.call); }},
-    {"one byte short", [](const ReadCase& c) { return Sim::Faults::BytesReturned(c.kind, c.fullReply - 1, c.call); }},
+    {"fewer bytes than the frame",
+     [](const ReadCase& c) { return Sim::Faults::ShorterThanFrame(c.kind, c.call); }},
+    {"one byte short",
+     [](const ReadCase& c) { return Sim::Faults::BytesReturned(c.kind, c.fullReply - 1, c.call); }},
 };
 
 // Runs the read on a fresh machine with the fault (or none) and returns what it threw.

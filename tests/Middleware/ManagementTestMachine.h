@@ -66,7 +66,10 @@ struct ManagementTestMachine {
 
     // The driver model behind a device path, for its faults.
     Sim::ManagementDriverModel& DriverAt(const std::string& path) {
-        return *machine.DeviceAt<Sim::ControllerDevice>(path)->Handler<Sim::ManagementDriver>()->Model().driver;
+        return *machine.DeviceAt<Sim::ControllerDevice>(path)
+                    ->Handler<Sim::ManagementDriver>()
+                    ->Model()
+                    .driver;
     }
 
     void ExpectNoViolations() const { EXPECT_EQ(machine.Violations(), std::vector<std::string>{}); }

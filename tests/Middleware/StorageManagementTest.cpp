@@ -23,7 +23,8 @@ std::unique_ptr<ZUL::StorageManagement> filled(ManagementTestMachine& test) {
         management->RefreshDriveMap(*record, management->GetDriveMap());
     }
     management->GetArrays()[ZUL::_zul_guid{}] = std::make_unique<ZUL::Array>();
-    management->GetSecondVolumes()[ZUL::_zul_guid{}] = std::make_unique<ZUL::Volume>(ZUL::Volume{{1, 2}, {3, 4}});
+    management->GetSecondVolumes()[ZUL::_zul_guid{}] =
+        std::make_unique<ZUL::Volume>(ZUL::Volume{{1, 2}, {3, 4}});
     EXPECT_EQ(management->GetDriveMap().size(), 2u);
     return management;
 }

@@ -107,7 +107,8 @@ Bytes newVolumeBytes() {
 
 struct FormatCase {
     const char* what;
-    std::function<std::uint32_t(ZUL::StorageManagement&, ZUL::DeviceHandle*)> send; // returns the request's size
+    std::function<std::uint32_t(ZUL::StorageManagement&, ZUL::DeviceHandle*)>
+        send; // returns the request's size
     std::string notSent;
     Bytes expected;
 };
@@ -128,7 +129,8 @@ std::vector<FormatCase> formatCases() {
         {"array info, unscoped, caller's size",
          [](SM& m, DH d) { return m.InvokeGetArrayInfoIoctl(d, 300)->GetSize(); },
          "Unable to retrieve array information. IOCTL was unsuccessful.", frame(0x44020, 300, {})},
-        {"single array info", [](SM& m, DH d) { return m.InvokeGetSingleArrayInfoIoctl(d, guid(0x30))->GetSize(); },
+        {"single array info",
+         [](SM& m, DH d) { return m.InvokeGetSingleArrayInfoIoctl(d, guid(0x30))->GetSize(); },
          "Unable to retrieve single array information. IOCTL was unsuccessful.",
          frame(0x44020, 102, {{32, {2}}, {33, guidBytes(0x30)}})},
         {"array cache enabled",
@@ -137,12 +139,14 @@ std::vector<FormatCase> formatCases() {
          frame(0x48054, 49, {{32, guidBytes(0x30)}, {48, {0x80}}})},
         {"array cache disabled",
          [](SM& m, DH d) { return m.InvokeSetArrayCachePolicyIoctl(d, guid(0x30), false)->GetSize(); },
-         "Unable to set array cache policy. IOCTL was unsuccessful.", frame(0x48054, 49, {{32, guidBytes(0x30)}})},
+         "Unable to set array cache policy. IOCTL was unsuccessful.",
+         frame(0x48054, 49, {{32, guidBytes(0x30)}})},
         // Volumes
         {"volume info, unscoped, caller's size",
          [](SM& m, DH d) { return m.InvokeGetVolumeInfoIoctl(d, 200)->GetSize(); },
          "Unable to retrieve volume information. IOCTL was unsuccessful.", frame(0x44014, 200, {})},
-        {"single volume info", [](SM& m, DH d) { return m.InvokeGetSingleVolumeInfoIoctl(d, guid(0x21))->GetSize(); },
+        {"single volume info",
+         [](SM& m, DH d) { return m.InvokeGetSingleVolumeInfoIoctl(d, guid(0x21))->GetSize(); },
          "Unable to retrieve single volume information. IOCTL was unsuccessful.",
          frame(0x44014, 143, {{32, {3}}, {33, guidBytes(0x21)}})},
         {"migration capabilities",
@@ -153,10 +157,13 @@ std::vector<FormatCase> formatCases() {
          [](SM& m, DH d) { return m.InvokeCreateVolumeIoctl(d, newVolume(), guids(0x40, 2))->GetSize(); },
          "Unable to create volume. IOCTL was unsuccessful.",
          frame(0x48000, 126, {{32, le16(2)}, {34, newVolumeBytes()}, {94, guidList(0x40, 2)}})},
-        {"create with no drives", [](SM& m, DH d) { return m.InvokeCreateVolumeIoctl(d, newVolume(), {})->GetSize(); },
+        {"create with no drives",
+         [](SM& m, DH d) { return m.InvokeCreateVolumeIoctl(d, newVolume(), {})->GetSize(); },
          "Unable to create volume. IOCTL was unsuccessful.", frame(0x48000, 94, {{34, newVolumeBytes()}})},
-        {"mark volume as normal", [](SM& m, DH d) { return m.InvokeMarkVolumeAsNormalIoctl(d, guid(0x21))->GetSize(); },
-         "Unable to mark volume as normal. IOCTL was unsuccessful.", frame(0x48024, 48, {{32, guidBytes(0x21)}})},
+        {"mark volume as normal",
+         [](SM& m, DH d) { return m.InvokeMarkVolumeAsNormalIoctl(d, guid(0x21))->GetSize(); },
+         "Unable to mark volume as normal. IOCTL was unsuccessful.",
+         frame(0x48024, 48, {{32, guidBytes(0x21)}})},
         {"delete volume", [](SM& m, DH d) { return m.InvokeDeleteVolumeIoctl(d, guid(0x21))->GetSize(); },
          "Unable to delete volume. IOCTL was unsuccessful.", frame(0x48028, 48, {{32, guidBytes(0x21)}})},
         {"rebuild with 1 drive",
@@ -179,7 +186,11 @@ std::vector<FormatCase> formatCases() {
          },
          "Unable to change RAID level. IOCTL was unsuccessful.",
          frame(0x48034, 101,
-               {{32, guidBytes(0x21)}, {48, le16(0x0080)}, {50, {0x02}}, {51, le16(3)}, {53, guidList(0x40, 3)}})},
+               {{32, guidBytes(0x21)},
+                {48, le16(0x0080)},
+                {50, {0x02}},
+                {51, le16(3)},
+                {53, guidList(0x40, 3)}})},
         {"rename", [rename](SM& m, DH d) { return m.InvokeRenameVolumeIoctl(d, rename)->GetSize(); },
          "Unable to rename volume. IOCTL was unsuccessful.",
          frame(0x48038, 64, {{32, guidBytes(0x21)}, {48, renameName}})},
@@ -187,9 +198,12 @@ std::vector<FormatCase> formatCases() {
          [](SM& m, DH d) {
              return m.InvokeVerifyVolumeIoctl(d, {guid(0x21), 0x5A})->GetSize();
          },
-         "Unable to verify volume. IOCTL was unsuccessful.", frame(0x4803C, 49, {{32, guidBytes(0x21)}, {48, {0x5A}}})},
-        {"cancel verification", [](SM& m, DH d) { return m.InvokeCancelVerifyVolumeIoctl(d, guid(0x21))->GetSize(); },
-         "Unable to cancel volume verification. IOCTL was unsuccessful.", frame(0x48040, 48, {{32, guidBytes(0x21)}})},
+         "Unable to verify volume. IOCTL was unsuccessful.",
+         frame(0x4803C, 49, {{32, guidBytes(0x21)}, {48, {0x5A}}})},
+        {"cancel verification",
+         [](SM& m, DH d) { return m.InvokeCancelVerifyVolumeIoctl(d, guid(0x21))->GetSize(); },
+         "Unable to cancel volume verification. IOCTL was unsuccessful.",
+         frame(0x48040, 48, {{32, guidBytes(0x21)}})},
         {"initialize", [](SM& m, DH d) { return m.InvokeInitializeVolumeIoctl(d, guid(0x21))->GetSize(); },
          "Unable to initialize volume. IOCTL was unsuccessful.", frame(0x48044, 48, {{32, guidBytes(0x21)}})},
         {"add 2 drives to array",
@@ -201,28 +215,38 @@ std::vector<FormatCase> formatCases() {
          "Unable to set volume cache policy. IOCTL was unsuccessful.",
          frame(0x4804C, 49, {{32, guidBytes(0x21)}, {48, {0x20}}})},
         {"RWH policy 2 with a journaling drive",
-         [](SM& m, DH d) { return m.InvokeSetVolumeRaidWriteHolePolicyIoctl(d, guid(0x21), 2, guid(0x40))->GetSize(); },
+         [](SM& m, DH d) {
+             return m.InvokeSetVolumeRaidWriteHolePolicyIoctl(d, guid(0x21), 2, guid(0x40))->GetSize();
+         },
          "Unable to set volume RWH policy. IOCTL was unsuccessful.",
          frame(0x48050, 65, {{32, guidBytes(0x21)}, {48, {0x20}}, {49, guidBytes(0x40)}})},
         // Drives
         {"activate LED", [](SM& m, DH d) { return m.InvokeActivateDriveLedIoctl(d, guid(0x40))->GetSize(); },
-         "Unable to activate drive LED. IOCTL was unsuccessful.", frame(0x4801C, 48, {{32, guidBytes(0x40)}})},
-        {"clear metadata", [](SM& m, DH d) { return m.InvokeClearDriveMetadataIoctl(d, guid(0x40))->GetSize(); },
-         "Unable to clear drive metadata. IOCTL was unsuccessful.", frame(0x4800C, 48, {{32, guidBytes(0x40)}})},
-        {"mark drive as normal", [](SM& m, DH d) { return m.InvokeMarkDriveAsNormalIoctl(d, guid(0x40))->GetSize(); },
-         "Unable to mark drive as normal. IOCTL was unsuccessful.", frame(0x48010, 48, {{32, guidBytes(0x40)}})},
+         "Unable to activate drive LED. IOCTL was unsuccessful.",
+         frame(0x4801C, 48, {{32, guidBytes(0x40)}})},
+        {"clear metadata",
+         [](SM& m, DH d) { return m.InvokeClearDriveMetadataIoctl(d, guid(0x40))->GetSize(); },
+         "Unable to clear drive metadata. IOCTL was unsuccessful.",
+         frame(0x4800C, 48, {{32, guidBytes(0x40)}})},
+        {"mark drive as normal",
+         [](SM& m, DH d) { return m.InvokeMarkDriveAsNormalIoctl(d, guid(0x40))->GetSize(); },
+         "Unable to mark drive as normal. IOCTL was unsuccessful.",
+         frame(0x48010, 48, {{32, guidBytes(0x40)}})},
         {"mark as spare", [](SM& m, DH d) { return m.InvokeMarkDriveAsSpareIoctl(d, guid(0x40))->GetSize(); },
-         "Unable to mark drive as spare. IOCTL was unsuccessful.", frame(0x48004, 48, {{32, guidBytes(0x40)}})},
+         "Unable to mark drive as spare. IOCTL was unsuccessful.",
+         frame(0x48004, 48, {{32, guidBytes(0x40)}})},
         {"remove drive", [](SM& m, DH d) { return m.InvokeRemoveDriveIoctl(d, guid(0x40))->GetSize(); },
          "Unable to remove drive. IOCTL was unsuccessful.", frame(0x48020, 48, {{32, guidBytes(0x40)}})},
-        {"reset SMART event", [](SM& m, DH d) { return m.InvokeResetSmartEventIoctl(d, guid(0x40))->GetSize(); },
+        {"reset SMART event",
+         [](SM& m, DH d) { return m.InvokeResetSmartEventIoctl(d, guid(0x40))->GetSize(); },
          "Unable to reset SMART event. IOCTL was unsuccessful.", frame(0x48018, 48, {{32, guidBytes(0x40)}})},
         {"drive write cache on",
          [](SM& m, DH d) { return m.InvokeSetWriteCacheOnDriveIoctl(d, guid(0x40), true)->GetSize(); },
          "Unable to set drive write cache. IOCTL was unsuccessful.",
          frame(0x48014, 49, {{32, guidBytes(0x40)}, {48, {0x80}}})},
         {"unmark spare", [](SM& m, DH d) { return m.InvokeUnmarkSpareDriveIoctl(d, guid(0x40))->GetSize(); },
-         "Unable to unmark spare drive. IOCTL was unsuccessful.", frame(0x48008, 48, {{32, guidBytes(0x40)}})},
+         "Unable to unmark spare drive. IOCTL was unsuccessful.",
+         frame(0x48008, 48, {{32, guidBytes(0x40)}})},
         {"drive info, unscoped", [](SM& m, DH d) { return m.InvokeGetAllDrivesInfoIoctl(d, 201)->GetSize(); },
          "Unable to retrieve drive information. IOCTL was unsuccessful.", frame(0x4400C, 201, {})},
         {"drive info of an array",
@@ -230,11 +254,13 @@ std::vector<FormatCase> formatCases() {
          "Unable to retrieve drive information for array. IOCTL was unsuccessful.",
          frame(0x4400C, 400, {{32, {2}}, {33, guidBytes(0x30)}})},
         // Controller policies: the identifier of the controller handle.
-        {"read patrol on", [](SM& m, DH d) { return m.InvokeSetControllerReadPatrolPolicyIoctl(d, true)->GetSize(); },
+        {"read patrol on",
+         [](SM& m, DH d) { return m.InvokeSetControllerReadPatrolPolicyIoctl(d, true)->GetSize(); },
          "Unable to set read patrol policy. IOCTL was unsuccessful.",
          frame(0x4805C, 49, {{32, guidBytes(1)}, {48, {0x80}}})},
         {"ROHI off", [](SM& m, DH d) { return m.InvokeSetControllerRohiPolicyIoctl(d, false)->GetSize(); },
-         "Unable to set controller rohi policy. IOCTL was unsuccessful.", frame(0x48058, 49, {{32, guidBytes(1)}})},
+         "Unable to set controller rohi policy. IOCTL was unsuccessful.",
+         frame(0x48058, 49, {{32, guidBytes(1)}})},
     };
 }
 
@@ -304,12 +330,16 @@ TEST(StorageRequestFormat, DriveListsAreCutTo16Bits) {
     auto add = management.InvokeAddDrivesToArrayIoctl(t.handle.get(), guid(0x30), many);
     auto log = t.test.machine.Log();
     ASSERT_EQ(log.size(), 4u);
-    EXPECT_EQ(log[0].input, frame(0x4802C, 69, {{32, guidBytes(0x21)}, {48, le16(1)}, {50, guidList(0x40, 1)}}));
-    EXPECT_EQ(log[1].input, frame(0x48000, 110, {{32, le16(1)}, {34, newVolumeBytes()}, {94, guidList(0x40, 1)}}));
+    EXPECT_EQ(log[0].input,
+              frame(0x4802C, 69, {{32, guidBytes(0x21)}, {48, le16(1)}, {50, guidList(0x40, 1)}}));
+    EXPECT_EQ(log[1].input,
+              frame(0x48000, 110, {{32, le16(1)}, {34, newVolumeBytes()}, {94, guidList(0x40, 1)}}));
     EXPECT_EQ(
         log[2].input,
-        frame(0x48034, 69, {{32, guidBytes(0x21)}, {48, le16(1)}, {50, {1}}, {51, le16(1)}, {53, guidList(0x40, 1)}}));
-    EXPECT_EQ(log[3].input, frame(0x48048, 66, {{32, guidBytes(0x30)}, {48, le16(1)}, {50, guidList(0x40, 1)}}));
+        frame(0x48034, 69,
+              {{32, guidBytes(0x21)}, {48, le16(1)}, {50, {1}}, {51, le16(1)}, {53, guidList(0x40, 1)}}));
+    EXPECT_EQ(log[3].input,
+              frame(0x48048, 66, {{32, guidBytes(0x30)}, {48, le16(1)}, {50, guidList(0x40, 1)}}));
     t.test.ExpectNoViolations();
 }
 

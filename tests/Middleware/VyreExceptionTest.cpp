@@ -31,7 +31,8 @@ TEST(VyreException, CarriesEveryFieldThroughCopies) {
 TEST(ZulException, StoresTheStatusAsCodeAndIsAVyreException) {
     Platform::SetLastError(31);
     try {
-        throw ZUL::ZulException("IOCTL completed with error.", 264, "void g()", "Middleware/GenericManagement", 7);
+        throw ZUL::ZulException("IOCTL completed with error.", 264, "void g()",
+                                "Middleware/GenericManagement", 7);
     } catch (const ZUL::VyreException& caught) {
         EXPECT_EQ(caught.GetCode(), 264u);
         const auto* zul = dynamic_cast<const ZUL::ZulException*>(&caught);

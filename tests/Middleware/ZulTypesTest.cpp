@@ -10,7 +10,9 @@ namespace {
 
 using Bytes = std::array<std::uint8_t, 16>;
 
-ZUL::_zul_guid guidOf(const Bytes& bytes) { return ZUL::_zul_guid::FromBytes(bytes.data()); }
+ZUL::_zul_guid guidOf(const Bytes& bytes) {
+    return ZUL::_zul_guid::FromBytes(bytes.data());
+}
 
 Bytes withByte(std::size_t index, std::uint8_t value) {
     Bytes bytes{};

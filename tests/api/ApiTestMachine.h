@@ -60,7 +60,9 @@ struct Outcome {
     std::string message;
 };
 
-inline std::string narrow(const WCHAR* text) { return narrowText(text); }
+inline std::string narrow(const WCHAR* text) {
+    return narrowText(text);
+}
 
 inline Outcome Take(_KRA_Error error) {
     KraResult result = ::Take(error);
@@ -69,10 +71,10 @@ inline Outcome Take(_KRA_Error error) {
 
 } // namespace ApiTestSupport
 
-#define EXPECT_KRA_OK(call)                                                                                            \
-    do {                                                                                                               \
-        ApiTestSupport::Outcome outcome_ = ApiTestSupport::Take(call);                                                 \
-        EXPECT_EQ(outcome_.errorType, 0u) << std::hex << outcome_.errorCode << " " << outcome_.message;               \
+#define EXPECT_KRA_OK(call)                                                                                  \
+    do {                                                                                                     \
+        ApiTestSupport::Outcome outcome_ = ApiTestSupport::Take(call);                                       \
+        EXPECT_EQ(outcome_.errorType, 0u) << std::hex << outcome_.errorCode << " " << outcome_.message;      \
     } while (0)
 
 class ApiTest : public testing::Test {
@@ -108,8 +110,8 @@ protected:
     DWORD open() {
         DWORD id = 0;
         KraResult result = Take(KraSessionOpen(&id));
-        EXPECT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / "
-                                        << result.debug;
+        EXPECT_TRUE(result.Succeeded())
+            << std::hex << result.errorCode << " " << result.message << " / " << result.debug;
         return id;
     }
 

@@ -16,7 +16,8 @@ using Error = CConsolidatedError;
 
 std::string versionText(const Sim::VersionRecord& version) {
     char text[32];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", version.major, version.minor, version.hotFix, version.build);
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", version.major, version.minor, version.hotFix,
+                  version.build);
     return text;
 }
 
@@ -27,7 +28,9 @@ void expectVersion(const _KRA_VersionInfo& info, const Sim::VersionRecord& versi
     EXPECT_EQ(info.buildNum, version.build);
 }
 
-std::uint32_t bit(std::uint32_t word, unsigned number) { return (word >> number) & 1u; }
+std::uint32_t bit(std::uint32_t word, unsigned number) {
+    return (word >> number) & 1u;
+}
 
 class ControllerQueriesTest : public ApiTest {
 protected:
@@ -179,7 +182,8 @@ TEST_F(ControllerQueriesTest, ListedKindsNamesAndSpareSupport) {
         std::uint32_t family;
         std::uint32_t markAsSpare;
     } cases[] = {
-        {0x5A30, 0x17, "Quarn(R) Q400 Series Secondary SATA RAID Controller", KraControllerFamilySecondarySata, 1},
+        {0x5A30, 0x17, "Quarn(R) Q400 Series Secondary SATA RAID Controller",
+         KraControllerFamilySecondarySata, 1},
         {0x5A22, 0x01, "Quarn(R) Q200 Series SATA RAID Controller", KraControllerFamilySata, 0},
     };
     for (const Case& wanted : cases) {

@@ -107,7 +107,8 @@ TEST_F(DriveLookupPerCallTest, OfDrivesWithOneSerialTheFirstInIdentifierOrderGiv
     std::vector<Sim::ManagementDrive> drives = source();
     ASSERT_GE(drives.size(), 2u);
     auto lowest = std::min_element(drives.begin(), drives.end(), [](const auto& a, const auto& b) {
-        return ZUL::_zul_guid::FromBytes(a.identifier.data()) < ZUL::_zul_guid::FromBytes(b.identifier.data());
+        return ZUL::_zul_guid::FromBytes(a.identifier.data()) <
+               ZUL::_zul_guid::FromBytes(b.identifier.data());
     });
     const std::string shared = lowest->serialNumber;
     // The lowest identifier's own address, while its serial is still its own.

@@ -15,7 +15,8 @@ LegacyScsiAddressMap& addressMap() {
     return _ZUL_ScsiAddress::LegacyScsiToNew;
 }
 
-void expectScsi(const ZUL::Scsi& scsi, std::uint8_t host, std::uint8_t bus, std::uint8_t target, std::uint8_t lun) {
+void expectScsi(const ZUL::Scsi& scsi, std::uint8_t host, std::uint8_t bus, std::uint8_t target,
+                std::uint8_t lun) {
     EXPECT_EQ(scsi.host, host);
     EXPECT_EQ(scsi.GetBus(), bus);
     EXPECT_EQ(scsi.GetTarget(), target);
@@ -79,7 +80,8 @@ TEST(LegacyScsiAddressMap, OnlyTheProcessStateResetEmptiesIt) {
 TEST(LegacyScsiAddressMap, WritersAndReadersOnTwoThreadsKeepEveryEntry) {
     constexpr int addresses = 4000;
     auto legacyOf = [](int index) {
-        return _ZUL_ScsiAddress{static_cast<std::uint8_t>(index >> 8), static_cast<std::uint8_t>(index), 1, 0};
+        return _ZUL_ScsiAddress{static_cast<std::uint8_t>(index >> 8), static_cast<std::uint8_t>(index), 1,
+                                0};
     };
     auto currentOf = [](int index) {
         return ZUL::Scsi(static_cast<std::uint8_t>(index), 0, static_cast<std::uint8_t>(index >> 8), 0);

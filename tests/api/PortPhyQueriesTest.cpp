@@ -241,10 +241,12 @@ TEST_F(PortPhyQueriesTest, ListsTooSmallForOneControllerOrForAll) {
         DWORD needed;
     } cases[] = {
         // The SATA controller's 17 objects exceed nine; the NVMe entries fit.
-        {KraGetPortHandles, 9, Error::ZUL_ERROR_BUFFER_TOO_SMALL, "Buffer to fill the port handles was too small", 25},
+        {KraGetPortHandles, 9, Error::ZUL_ERROR_BUFFER_TOO_SMALL,
+         "Buffer to fill the port handles was too small", 25},
         // Both fit alone, but not together: the overflow has no text.
         {KraGetPortHandles, 20, Error::GENERAL_ERROR_OUT_OF_MEMORY, "", 25},
-        {KraGetPhyHandles, 9, Error::ZUL_ERROR_BUFFER_TOO_SMALL, "Buffer to fill the phy handles was too small", 21},
+        {KraGetPhyHandles, 9, Error::ZUL_ERROR_BUFFER_TOO_SMALL,
+         "Buffer to fill the phy handles was too small", 21},
         {KraGetPhyHandles, 18, Error::GENERAL_ERROR_OUT_OF_MEMORY, "", 21},
     };
     for (const Case& wanted : cases) {
@@ -258,7 +260,8 @@ TEST_F(PortPhyQueriesTest, ListsTooSmallForOneControllerOrForAll) {
     // The NVMe entries went in when the SATA controller was skipped.
     DWORD count = 9;
     Take(KraGetPortHandles(id, list.data(), &count));
-    EXPECT_EQ(std::vector<DWORD>(list.begin(), list.begin() + 8), std::vector<DWORD>(ports.begin() + 17, ports.end()));
+    EXPECT_EQ(std::vector<DWORD>(list.begin(), list.begin() + 8),
+              std::vector<DWORD>(ports.begin() + 17, ports.end()));
 
     count = 1;
     KraResult nullList = Take(KraGetPhyHandles(id, nullptr, &count));

@@ -11,12 +11,9 @@ namespace {
 // SSD default strip, default domain, min disks, max disks, migration value,
 // migration targets, strip sizes.
 const RaidLevelTableRow documentedRows[] = {
-    {0x1, 0, 0x40, 0x10, 1, 2, 32, 0, 0x9, 0x7E},
-    {0x2, 1, 0x20, 0x20, 2, 2, 2, 1, 0x1009, 0x20},
-    {0x4, 1, 0x20, 0x8, 2, 4, 4, 1, 0x8, 0x7E},
-    {0x8, 5, 0x20, 0x20, 1, 3, 32, 2, 0x8, 0x7E},
-    {0x1000, 1, 0x20, 0x20, 2, 2, 2, 1, 0x2, 0x20},
-    {0x40000, 0, 0x40, 0x8, 1, 1, 1, 0, 0, 0x7E},
+    {0x1, 0, 0x40, 0x10, 1, 2, 32, 0, 0x9, 0x7E},   {0x2, 1, 0x20, 0x20, 2, 2, 2, 1, 0x1009, 0x20},
+    {0x4, 1, 0x20, 0x8, 2, 4, 4, 1, 0x8, 0x7E},     {0x8, 5, 0x20, 0x20, 1, 3, 32, 2, 0x8, 0x7E},
+    {0x1000, 1, 0x20, 0x20, 2, 2, 2, 1, 0x2, 0x20}, {0x40000, 0, 0x40, 0x8, 1, 1, 1, 0, 0, 0x7E},
 };
 
 TEST(RaidLevelTable, EveryRowHoldsItsDocumentedColumns) {
@@ -46,8 +43,8 @@ TEST(RaidLevelTable, HoldsTheSixLevelsInOrder) {
 }
 
 TEST(RaidLevelTable, LevelsOutsideTheTableHaveNoRow) {
-    const std::uint32_t absent[] = {RaidInvalid, Raid6, Raid1E, Raid3, Raid30, Raid50, Raid60, RaidUnknown,
-                                    Raid0 | Raid1, 0x20};
+    const std::uint32_t absent[] = {RaidInvalid, Raid6,  Raid1E,      Raid3,         Raid30,
+                                    Raid50,      Raid60, RaidUnknown, Raid0 | Raid1, 0x20};
     for (std::uint32_t level : absent) {
         EXPECT_EQ(FindRaidLevelRow(level), nullptr) << std::hex << "level 0x" << level;
     }

@@ -87,8 +87,8 @@ TEST_F(RaidQueriesTest, EveryRowOfTheTableOnTheSataController) {
     const std::uint32_t mask = Raid0 | Raid1 | Raid10 | Raid5 | RaidSDR0;
     struct Traits {
         std::uint32_t level, even, odd, redundant, diskAdd;
-    } traits[] = {{Raid0, 0, 0, 0, Raid5},  {Raid1, 1, 0, 1, Raid5},   {Raid10, 1, 0, 1, 0},
-                  {Raid5, 0, 0, 1, 0},      {RaidMebo, 0, 0, 1, 0},    {RaidSDR0, 0, 0, 0, 0}};
+    } traits[] = {{Raid0, 0, 0, 0, Raid5}, {Raid1, 1, 0, 1, Raid5}, {Raid10, 1, 0, 1, 0},
+                  {Raid5, 0, 0, 1, 0},     {RaidMebo, 0, 0, 1, 0},  {RaidSDR0, 0, 0, 0, 0}};
     for (const RaidLevelTableRow& row : RaidLevelTableRows()) {
         SCOPED_TRACE(testing::Message() << std::hex << "level 0x" << row.level);
         const Traits* wanted = std::find_if(std::begin(traits), std::end(traits),
@@ -152,8 +152,8 @@ TEST_F(RaidQueriesTest, RaidInfoFromBothVersionRecords) {
     _KRA_RaidInfo info{};
     KraResult unknown = Take(KraGetRaidInfo(id, controllers[0], &info));
     EXPECT_EQ(unknown.errorCode, Error::GENERAL_ERROR_INVALID_VALUE);
-    EXPECT_EQ(unknown.message, "Invalid Handle passed in internalKraRaidInfo, Received: " +
-                                   std::to_string(controllers[0]));
+    EXPECT_EQ(unknown.message,
+              "Invalid Handle passed in internalKraRaidInfo, Received: " + std::to_string(controllers[0]));
     _KRA_RaidLevelInfo level{};
     unknown = Take(KraGetRaidLevelInfo(id, 9999, Raid1, &level));
     EXPECT_EQ(unknown.message, "Invalid Handle passed in internalKraGetRaidLevelInfo, Received: 9999");
@@ -197,7 +197,8 @@ TEST_F(RaidQueriesTest, WithoutAnOptionRomRecordNothingIsSupportedButLevelsInUse
     EXPECT_EQ(levelInfo(id, handle, RaidSDR0).isSupported, 0u);
     // The controller info reads the missing record as 0.0.0.0.
     _KRA_ControllerInfo controller{};
-    EXPECT_TRUE(Take(KraGetControllerInfo(id, handles(KraGetControllerHandles, id)[0], &controller)).Succeeded());
+    EXPECT_TRUE(
+        Take(KraGetControllerInfo(id, handles(KraGetControllerHandles, id)[0], &controller)).Succeeded());
     EXPECT_STREQ(controller.prebootManagerVer, "0.0.0.0");
     EXPECT_EQ(controller.totalSupportedDisks, 0u);
 }

@@ -15,7 +15,9 @@ namespace {
 using Sent = ModelTestSupport::SentRequest;
 
 using ModelTestSupport::FaultKind;
-const std::vector<FaultKind>& faultKinds() { return ModelTestSupport::DriverFaultKinds(); }
+const std::vector<FaultKind>& faultKinds() {
+    return ModelTestSupport::DriverFaultKinds();
+}
 
 // What a session shows through the C API: its handle lists.
 std::vector<std::vector<DWORD>> pictureOf(DWORD id) {

@@ -136,7 +136,8 @@ protected:
         std::vector<DWORD> controllers = handles(KraGetControllerHandles, id_);
         ASSERT_EQ(controllers.size(), 1u);
         latch_ = machine_.HoldRequests("raid.get.field85");
-        query_ = std::thread([this, handle = controllers[0]] { result_ = Take(KraGetControllerInfo(id_, handle, &info_)); });
+        query_ = std::thread(
+            [this, handle = controllers[0]] { result_ = Take(KraGetControllerInfo(id_, handle, &info_)); });
         ASSERT_TRUE(latch_->WaitUntilHeld());
     }
 

@@ -26,7 +26,8 @@ using FaultKind = ModelTestSupport::FaultKind;
 const std::vector<FaultKind>& faultKinds() {
     static const std::vector<FaultKind> kinds = [] {
         std::vector<FaultKind> all = ModelTestSupport::DriverFaultKinds();
-        all.push_back({"status word", [](const Sent& s) { return Sim::Faults::RaidStatusWord(s.kind, 7, s.call); }});
+        all.push_back(
+            {"status word", [](const Sent& s) { return Sim::Faults::RaidStatusWord(s.kind, 7, s.call); }});
         return all;
     }();
     return kinds;
@@ -167,12 +168,15 @@ protected:
 
 TEST_F(VolumeModifyFaultSweep, MigrationWithAnAddedDisk) {
     sweep({"migration", Raid5, StripSize64kB, [](const _KRA_VolumeInfo& volume) {
-               return volume.kraRaidLevel == Raid5 && volume.numDisks == 3 && volume.stripSize == StripSize64kB;
+               return volume.kraRaidLevel == Raid5 && volume.numDisks == 3 &&
+                      volume.stripSize == StripSize64kB;
            }});
 }
 
 TEST_F(VolumeModifyFaultSweep, Expansion) {
-    sweep({"expansion", Raid0, StripSize128kB, [](const _KRA_VolumeInfo& volume) { return volume.kraRaidLevel == Raid0 && volume.numDisks == 3; }});
+    sweep({"expansion", Raid0, StripSize128kB, [](const _KRA_VolumeInfo& volume) {
+               return volume.kraRaidLevel == Raid0 && volume.numDisks == 3;
+           }});
 }
 
 } // namespace

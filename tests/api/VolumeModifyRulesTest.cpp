@@ -18,8 +18,8 @@ struct Row {
     std::function<_KRA_Error(ModifyRuleTest&)> call;
     std::uint32_t status;
     DWORD code;
-    const char* message; // exact; empty for none
-    const char* debug;   // a line the debug information holds; null for none asked
+    const char* message;        // exact; empty for none
+    const char* debug;          // a line the debug information holds; null for none asked
     bool reachesDriver = false; // the change fails after something was written
 };
 
@@ -78,11 +78,12 @@ const Row rows[] = {
      },
      [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid0, STRIP_64, {}); }, 16, CODE_38,
      "Migration not supported", nullptr},
-    {"UnknownDisk", noChange, [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {0xDEAD}); },
-     2, 0xA0000006, "Failed to get disk", "Disk not found in internalKraVolumeModify"},
+    {"UnknownDisk", noChange,
+     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {0xDEAD}); }, 2, 0xA0000006,
+     "Failed to get disk", "Disk not found in internalKraVolumeModify"},
     {"DiskOfAnotherController", noChange,
-     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.nvmeFree(0)}); }, 16, CODE_38,
-     "Disks on different controllers", nullptr},
+     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.nvmeFree(0)}); }, 16,
+     CODE_38, "Disks on different controllers", nullptr},
     {"MemberCannotBeAdded", noChange,
      [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataMember()}); }, 18,
      0xA0010012, "Disk cannot be used!", nullptr},
@@ -91,45 +92,50 @@ const Row rows[] = {
          s.sata.raidConfig->DiskWords(Sim::MachineBuilder::RaidOrdinalOfPort(s.sata, 3))[Words::Disk::USAGE] =
              Sim::RaidDiskUsage::SPARE;
      },
-     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0)}); }, 18, 0xA0010012,
-     "Disk cannot be used!", nullptr},
+     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0)}); }, 18,
+     0xA0010012, "Disk cannot be used!", nullptr},
     {"SmallerDisk", [](Server& s) { s.sata.model->ports[3].disk = QuarnSsd("QS2400C0004", 937703088 - 1); },
-     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0)}); }, 37, 0xA0010025,
-     "Disk too small!", nullptr},
+     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0)}); }, 37,
+     0xA0010025, "Disk too small!", nullptr},
     {"DualDriveCardBeyondRaid0",
      [](Server& s) {
          Sim::RecordWords& words = s.nvme.raidConfig->DiskWords(4);
          PutRecordText(words, Words::Disk::SERIAL, 20, "QD2000X0001-A");
          PutRecordText(words, Words::Disk::MODEL, 40, "Quarn NVMe Duo QD2 2TB");
      },
-     [](ModifyRuleTest& t) { return t.migrate(t.nvmeVolume(), Raid5, STRIP_64, {t.nvmeFree(0)}); }, 7, 0xA0010007,
-     "Cannot modify a volume. The selected drive(s) consists of two SSD drives behind a switch on a single card. "
+     [](ModifyRuleTest& t) { return t.migrate(t.nvmeVolume(), Raid5, STRIP_64, {t.nvmeFree(0)}); }, 7,
+     0xA0010007,
+     "Cannot modify a volume. The selected drive(s) consists of two SSD drives behind a switch on a single "
+     "card. "
      "Cannot be used in RAID 1, RAID 5 and RAID 10.",
      nullptr},
-    {"OtherLogicalSectorSize", [](Server& s) { s.nvme.raidConfig->DiskWords(4)[Words::Disk::BLOCK_SIZE] = 4096; },
-     [](ModifyRuleTest& t) { return t.migrate(t.nvmeVolume(), Raid5, STRIP_64, {t.nvmeFree(0)}); }, 34, 0xA0010022,
-     "Cannot modify a volume. Selected drives have different logical sector size.", nullptr},
+    {"OtherLogicalSectorSize",
+     [](Server& s) { s.nvme.raidConfig->DiskWords(4)[Words::Disk::BLOCK_SIZE] = 4096; },
+     [](ModifyRuleTest& t) { return t.migrate(t.nvmeVolume(), Raid5, STRIP_64, {t.nvmeFree(0)}); }, 34,
+     0xA0010022, "Cannot modify a volume. Selected drives have different logical sector size.", nullptr},
     {"OtherDiskType",
      [](Server& s) {
          Sim::RecordWords& words = s.nvme.raidConfig->DiskWords(4);
          words[Words::Disk::FIRMWARE] = 0;
          words[Words::Disk::FIRMWARE + 1] = 0;
      },
-     [](ModifyRuleTest& t) { return t.migrate(t.nvmeVolume(), Raid5, STRIP_64, {t.nvmeFree(0)}); }, 18, 0xA0010012,
-     "Cannot modify a volume. Selected drives are connected to different controllers.", nullptr},
+     [](ModifyRuleTest& t) { return t.migrate(t.nvmeVolume(), Raid5, STRIP_64, {t.nvmeFree(0)}); }, 18,
+     0xA0010012, "Cannot modify a volume. Selected drives are connected to different controllers.", nullptr},
     {"LevelNotSupported",
      [](Server& s) {
          s.sata.model->driverVersion.raidLevels = 0x0007;
          s.sata.model->optionRomVersion->raidLevels = 0x0007;
      },
-     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0)}); }, 27, 0xA001001B,
-     "Cannot modify a volume. Selected RAID level is not supported.", nullptr},
+     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0)}); }, 27,
+     0xA001001B, "Cannot modify a volume. Selected RAID level is not supported.", nullptr},
     {"MoreDisksThanTheControllerTakes",
      [](Server& s) {
          s.sata.model->driverVersion.totalDisks = 1;
          s.sata.model->optionRomVersion->totalDisks = 1;
      },
-     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0), t.sataFree(1)}); },
+     [](ModifyRuleTest& t) {
+         return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0), t.sataFree(1)});
+     },
      21, 0xA0010015, "Total supported raid disks for the controller exceeds limits", nullptr},
     {"TooManyMembersForTheLevel", noChange,
      [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid1, STRIP_64, {}); }, 31, 0xA001001F,
@@ -138,32 +144,37 @@ const Row rows[] = {
      [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, StripSize256kB, {}); }, 4, 0xA0010004,
      "Invalid strip size", nullptr},
     {"NoMigrationToThatLevelWithDisks", noChange,
-     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid0, STRIP_64, {t.sataFree(0)}); }, 14, 0xA001000E,
-     "", "migration not allowed"},
+     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid0, STRIP_64, {t.sataFree(0)}); }, 14,
+     0xA001000E, "", "migration not allowed"},
     {"ControllerWithoutTwoTerabyteVolumes",
      [](Server& s) {
          s.sata.model->driverVersion.features1 &= ~(1u << 29);
          s.sata.model->optionRomVersion->features1 &= ~(1u << 29);
      },
-     [](ModifyRuleTest& t) { return t.addDisks({t.sataFree(0), t.sataFree(1), t.sataFree(2)}); }, 21, 0xA0010015,
-     "Controller does not support >= 2TB volume!", nullptr},
+     [](ModifyRuleTest& t) {
+         return t.addDisks({t.sataFree(0), t.sataFree(1), t.sataFree(2)});
+     },
+     21, 0xA0010015, "Controller does not support >= 2TB volume!", nullptr},
     {"SystemVolumeOfTwoTerabytesWithoutGpt", noChange,
-     [](ModifyRuleTest& t) { return t.addDisks({t.sataFree(0), t.sataFree(1), t.sataFree(2)}); }, 21, 0xA0010015,
-     "Cannot Create >= 2TB system volume!", nullptr},
+     [](ModifyRuleTest& t) {
+         return t.addDisks({t.sataFree(0), t.sataFree(1), t.sataFree(2)});
+     },
+     21, 0xA0010015, "Cannot Create >= 2TB system volume!", nullptr},
     {"VolumeNotNormal", [](Server& s) { s.sata.raidConfig->VolumeWords(0)[Words::Volume::STATE] = 2; },
-     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, StripSize32kB, {}); }, 18, 0xA0010012, "",
-     nullptr},
+     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, StripSize32kB, {}); }, 18, 0xA0010012,
+     "", nullptr},
     {"ClaimFails", [](Server& s) { s.sata.raidConfig->ScriptErrorNum(36); },
-     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0)}); }, 16, 0xA0060024,
-     "TriggerTransaction operation failed for Trigger: DiskActions", "Unable to claim disk in internalKraVolumeModify", true},
+     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0)}); }, 16,
+     0xA0060024, "TriggerTransaction operation failed for Trigger: DiskActions",
+     "Unable to claim disk in internalKraVolumeModify", true},
     {"WriteCacheStepFailsOnAProtectedVolume",
      [](Server& s) {
          s.sata.raidConfig->DeviceConfigWords(0)[Words::DeviceConfig::RWH_MODE] = 3;
          s.sata.raidConfig->ScriptErrorNum(0);
          s.sata.raidConfig->ScriptErrorNum(29);
      },
-     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0)}); }, 25, 0xA0010019,
-     "", "Unable to disable cache on disk", true},
+     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0)}); }, 25,
+     0xA0010019, "", "Unable to disable cache on disk", true},
     {"SetUpFails", [](Server&) {},
      [](ModifyRuleTest& t) {
          t.inject(Sim::Faults::RaidStatusWord("raid.set.group4", 7, 1));
@@ -186,8 +197,8 @@ const Row rows[] = {
          s.sata.raidConfig->ScriptErrorNum(0); // the parse
          s.sata.raidConfig->ScriptErrorNum(13);
      },
-     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0)}); }, 16, 0xA006000D,
-     "TriggerTransaction operation failed for Trigger: ExpandArray",
+     [](ModifyRuleTest& t) { return t.migrate(t.sataVolume(), Raid5, STRIP_64, {t.sataFree(0)}); }, 16,
+     0xA006000D, "TriggerTransaction operation failed for Trigger: ExpandArray",
      "Trigger TriggerExpandArray failed in internalKraVolumeModify", true},
 };
 
@@ -225,6 +236,8 @@ TEST_P(ModifyRuleTest, FirstFailingRuleDecides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRule, ModifyRuleTest, testing::ValuesIn(rows),
-                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -42,7 +42,8 @@ TEST_F(VolumeModifyServerTest, Raid0ToRaid5NeedsAnAddedDisk) {
 
     DWORD added = diskOf(server_.nvme, freeOrdinal());
     KraResult result = migrate(stripe(), Raid5, StripSize64kB, {added});
-    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / " << result.debug;
+    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / "
+                                    << result.debug;
     EXPECT_EQ(triggers.Since(), (Triggers{Sim::RaidTrigger::DISK_ACTIONS, Sim::RaidTrigger::PARSE_MIGRATION,
                                           Sim::RaidTrigger::MIGRATE_VOLUME}));
     _KRA_VolumeInfo during = volumeInfo(stripe());
@@ -67,7 +68,8 @@ TEST_F(VolumeModifyServerTest, OwnLevelWithADiskExpandsTheArray) {
     look();
     auto triggers = mark(server_.nvme);
     KraResult result = migrate(stripe(), Raid0, StripSize128kB, {diskOf(server_.nvme, freeOrdinal())});
-    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / " << result.debug;
+    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / "
+                                    << result.debug;
     EXPECT_EQ(triggers.Since(), (Triggers{Sim::RaidTrigger::DISK_ACTIONS, Sim::RaidTrigger::PARSE_EXPAND,
                                           Sim::RaidTrigger::EXPAND_ARRAY}));
 }

@@ -10,7 +10,8 @@ namespace {
 namespace Words = Sim::RaidGroups;
 using Triggers = std::vector<std::uint32_t>;
 constexpr std::uint32_t CLAIM = Sim::RaidTrigger::DISK_ACTIONS, PARSE_EXPAND = Sim::RaidTrigger::PARSE_EXPAND,
-                        EXPAND = Sim::RaidTrigger::EXPAND_ARRAY, PARSE_MIGRATION = Sim::RaidTrigger::PARSE_MIGRATION,
+                        EXPAND = Sim::RaidTrigger::EXPAND_ARRAY,
+                        PARSE_MIGRATION = Sim::RaidTrigger::PARSE_MIGRATION,
                         MIGRATE = Sim::RaidTrigger::MIGRATE_VOLUME;
 constexpr std::size_t DATA = TestSupport::RequestLog::DATA;
 
@@ -27,9 +28,10 @@ TEST(VolumeModifySizing, EstimateByLevel) {
 
 TEST(VolumeModifySizing, StripSizeOfAddedDisksByMemberCount) {
     const std::pair<unsigned, std::uint32_t> table[] = {
-        {3, StripSize64kB},  {4, StripSize32kB},   {5, StripSize128kB}, {6, StripSize64kB},  {7, StripSize128kB},
-        {8, StripSize16kB},  {10, StripSize64kB},  {12, StripSize32kB}, {16, StripSize8kB},  {17, StripSize128kB},
-        {20, StripSize32kB}, {24, StripSize16kB},  {32, StripSize64kB},
+        {3, StripSize64kB},  {4, StripSize32kB},   {5, StripSize128kB}, {6, StripSize64kB},
+        {7, StripSize128kB}, {8, StripSize16kB},   {10, StripSize64kB}, {12, StripSize32kB},
+        {16, StripSize8kB},  {17, StripSize128kB}, {20, StripSize32kB}, {24, StripSize16kB},
+        {32, StripSize64kB},
     };
     for (const auto& [members, strip] : table) {
         EXPECT_EQ(AddDisksStripSizeFor(members), strip) << members;
@@ -106,7 +108,8 @@ TEST_F(VolumeModifyTest, OwnLevelWithDisksExpandsTheArray) {
     build();
     auto triggers = mark(server_.sata);
     KraResult result = migrate(sataVolume(), Raid5, StripSize64kB, {sataFree(0)});
-    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / " << result.debug;
+    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / "
+                                    << result.debug;
     EXPECT_EQ(triggers.Since(), (Triggers{CLAIM, PARSE_EXPAND, EXPAND}));
     // The disk joined the array; the volume grows over it as the migration runs.
     EXPECT_EQ(diskInfo(sataFree(0)).arrayHandle, sataArray());
@@ -121,7 +124,8 @@ TEST_F(VolumeModifyTest, StripOnlyChangeOfRaid5MigratesAndShowsTheNewStrip) {
     build();
     auto triggers = mark(server_.sata);
     KraResult result = migrate(sataVolume(), Raid5, StripSize32kB, {});
-    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / " << result.debug;
+    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / "
+                                    << result.debug;
     EXPECT_EQ(triggers.Since(), (Triggers{PARSE_MIGRATION, MIGRATE}));
     _KRA_VolumeInfo during = volumeInfo(sataVolume());
     EXPECT_EQ(during.migrating, 1u);
@@ -144,7 +148,8 @@ TEST_F(VolumeModifyTest, ExpandAcceptsOnlySizeZeroAndAsksForTheLargest) {
 
     auto triggers = mark(server_.sata);
     KraResult result = Take(KraExpandVolume(sataVolume(), 0));
-    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / " << result.debug;
+    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / "
+                                    << result.debug;
     EXPECT_EQ(triggers.Since(), (Triggers{PARSE_MIGRATION, MIGRATE}));
     EXPECT_EQ(recordWordsWritten(5), (std::vector<std::uint32_t>{0x40000000, 0x40000000}));
     // Three members of 457862 MB hold twice that as RAID 5.
@@ -177,8 +182,8 @@ TEST_F(VolumeModifyTest, AddedDiskOfTheSmallestMembersSizeJoinsAndOneByteLessDoe
     // The disk on port 4 has one byte less than the members: as many one-byte blocks.
     Sim::Presets::ModificationServer server = Sim::Presets::BuildModificationServer(machine_);
     server.sata.model->ports[4].disk = QuarnSsd("QS2400C0005", 937703088ull * 512 - 1);
-    server.sata.raidConfig->DiskWords(Sim::MachineBuilder::RaidOrdinalOfPort(server.sata, 4))[Words::Disk::BLOCK_SIZE] =
-        1;
+    server.sata.raidConfig->DiskWords(
+        Sim::MachineBuilder::RaidOrdinalOfPort(server.sata, 4))[Words::Disk::BLOCK_SIZE] = 1;
     server_ = server;
     look();
     EXPECT_EQ(diskInfo(sataFree(1)).totalSize + 1, diskInfo(diskOfPort(server_.sata, 0)).totalSize);
@@ -207,7 +212,8 @@ TEST_F(VolumeModifyTest, SystemVolumeOfTwoTerabytesNeedsAGptMember) {
     look();
     auto triggers = mark(server_.sata);
     KraResult result = addDisks(sataArray(), three);
-    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / " << result.debug;
+    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / "
+                                    << result.debug;
     EXPECT_EQ(triggers.Since(), (Triggers{CLAIM, CLAIM, CLAIM, PARSE_EXPAND, EXPAND}));
     EXPECT_EQ(settled(sataVolume()).numDisks, 6u);
 }
@@ -216,7 +222,8 @@ TEST_F(VolumeModifyTest, AddDisksKeepsTheStripOfASataVolume) {
     build();
     log_.Restart();
     KraResult result = addDisks(sataArray(), {sataFree(0)}, StripSize8kB);
-    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / " << result.debug;
+    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / "
+                                    << result.debug;
     EXPECT_EQ(recordWordsWritten(6), (std::vector<std::uint32_t>{64, 64}));
     // The size asked for: a fourth of the volume per member, times three data members.
     std::uint32_t quarter = static_cast<std::uint32_t>(((800000ull << 20) / 3) * 3 >> 20);
@@ -314,7 +321,8 @@ TEST_F(VolumeModifyTest, VolumesOfAMachineOfMoreThan256DisksCanBeChanged) {
     ASSERT_NE(volume, 0u);
     auto triggers = mark(server_.nvme);
     KraResult result = Take(KraExpandVolume(volume, 0));
-    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / " << result.debug;
+    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / "
+                                    << result.debug;
     EXPECT_EQ(triggers.Since(), (Triggers{PARSE_MIGRATION, MIGRATE}));
 }
 
@@ -327,7 +335,8 @@ TEST_F(VolumeModifyTest, LargePresetsNvmeVolumeCanBeChanged) {
     ASSERT_NE(volume, 0u);
     auto triggers = mark(large.nvme);
     KraResult result = migrate(volume, Raid5, StripSize32kB, {});
-    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / " << result.debug;
+    ASSERT_TRUE(result.Succeeded()) << std::hex << result.errorCode << " " << result.message << " / "
+                                    << result.debug;
     EXPECT_EQ(triggers.Since(), (Triggers{PARSE_MIGRATION, MIGRATE}));
     EXPECT_EQ(settled(volume).stripSize, StripSize32kB);
 }

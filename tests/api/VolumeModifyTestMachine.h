@@ -18,7 +18,8 @@
 #include <vector>
 
 // Writes a NUL-padded text over consecutive little-endian words of a record.
-inline void PutRecordText(Sim::RecordWords& words, unsigned first, std::size_t width, const std::string& text) {
+inline void PutRecordText(Sim::RecordWords& words, unsigned first, std::size_t width,
+                          const std::string& text) {
     for (std::size_t i = 0; i < width; ++i) {
         std::uint32_t byte = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
         std::uint32_t& word = words.at(first + i / 4);
@@ -47,7 +48,8 @@ protected:
     static _KRA_Error modifyLevel(DWORD volume, std::uint32_t level, std::uint32_t strip,
                                   const std::vector<DWORD>& disks) {
         std::vector<std::uint32_t> handles(disks.begin(), disks.end());
-        _ZUL_RaidLevelModifyParams params{strip, level, 0, handles.data(), static_cast<std::uint32_t>(handles.size())};
+        _ZUL_RaidLevelModifyParams params{strip, level, 0, handles.data(),
+                                          static_cast<std::uint32_t>(handles.size())};
         return KraRaidLevelModify(volume, &params);
     }
 

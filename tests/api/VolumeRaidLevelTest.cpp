@@ -11,12 +11,24 @@ TEST(VolumeRaidLevel, EveryRowOfTheMapping) {
         std::uint32_t code, members, domains, flags;
         std::uint32_t kra, zul, mebo;
     } cases[] = {
-        {0, 2, 1, 0, Raid0, Raid0, 0},       {0, 1, 1, 0, RaidSDR0, 0, 0},        {0, 0, 1, 0, 0, 0, 0},
-        {1, 4, 2, 0, Raid10, Raid10, 0},     {1, 2, 2, 0x800, RaidMebo, 0, 1},    {1, 2, 2, 0xC00, RaidMebo, 0, 1},
-        {1, 2, 2, 0x400, RaidMebo, 0, 2},    {1, 2, 2, 0, Raid1, Raid1, 0},       {1, 3, 2, 0, Raid1E, 0, 0},
-        {1, 5, 2, 0, Raid1E, 0, 0},          {1, 2, 1, 0, 0, 0, 0},               {5, 3, 1, 0, Raid5, Raid5, 0},
-        {5, 6, 2, 0, Raid50, 0, 0},          {5, 2, 1, 0, 0, 0, 0},               {6, 4, 1, 0, Raid6, Raid6, 0},
-        {6, 8, 2, 0, Raid60, 0, 0},          {3, 3, 1, 0, Raid3, 0, 0},           {3, 6, 2, 0, Raid30, 0, 0},
+        {0, 2, 1, 0, Raid0, Raid0, 0},
+        {0, 1, 1, 0, RaidSDR0, 0, 0},
+        {0, 0, 1, 0, 0, 0, 0},
+        {1, 4, 2, 0, Raid10, Raid10, 0},
+        {1, 2, 2, 0x800, RaidMebo, 0, 1},
+        {1, 2, 2, 0xC00, RaidMebo, 0, 1},
+        {1, 2, 2, 0x400, RaidMebo, 0, 2},
+        {1, 2, 2, 0, Raid1, Raid1, 0},
+        {1, 3, 2, 0, Raid1E, 0, 0},
+        {1, 5, 2, 0, Raid1E, 0, 0},
+        {1, 2, 1, 0, 0, 0, 0},
+        {5, 3, 1, 0, Raid5, Raid5, 0},
+        {5, 6, 2, 0, Raid50, 0, 0},
+        {5, 2, 1, 0, 0, 0, 0},
+        {6, 4, 1, 0, Raid6, Raid6, 0},
+        {6, 8, 2, 0, Raid60, 0, 0},
+        {3, 3, 1, 0, Raid3, 0, 0},
+        {3, 6, 2, 0, Raid30, 0, 0},
         {7, 4, 1, 0, 0, 0, 0},
     };
     for (const Case& wanted : cases) {

@@ -240,8 +240,9 @@ TEST(ConsolidatedError, SetErrorWithAStatus) {
     }
 }
 
-template <typename... Arguments>
-constexpr bool setErrorAccepts = requires(CE error, Arguments... arguments) { error.SetError(arguments...); };
+template <typename... Arguments> constexpr bool setErrorAccepts = requires(CE error, Arguments... arguments) {
+    error.SetError(arguments...);
+};
 
 TEST(ConsolidatedError, AStatusTakesTheFormWithADebugText) {
     // Otherwise the status number would be stored as if it were an error code.

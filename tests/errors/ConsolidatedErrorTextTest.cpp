@@ -106,7 +106,8 @@ TEST(ConsolidatedErrorText, Utf16AddersConvertTheirTexts) {
 
 // The check the compiler applies to a UTF-16 format and its arguments.
 template <typename... Arguments> constexpr bool wideFormatFits(const WCHAR* format) {
-    constexpr PrintfFormat::Kind kinds[] = {PrintfFormat::KindOf<Arguments>()..., PrintfFormat::Kind::Unsupported};
+    constexpr PrintfFormat::Kind kinds[] = {PrintfFormat::KindOf<Arguments>()...,
+                                            PrintfFormat::Kind::Unsupported};
     return PrintfFormat::Matches<WCHAR>(format, kinds, sizeof...(Arguments));
 }
 
@@ -116,9 +117,11 @@ TEST(ConsolidatedErrorText, Utf16FormatsAreCheckedAgainstTheirArguments) {
     static_assert(wideFormatFits<>(AXO_W("100%% done")));
     static_assert(wideFormatFits<std::size_t, long long, unsigned long long, long, double, float, void*, char,
                                  int, const char*>(AXO_W("%zu %lld %llx %lu %5.2f %g %p %c %-*s")));
-    static_assert(wideFormatFits<std::uint32_t, unsigned short, bool, CE::ORFA2_ERRORS>(AXO_W("%u %hu %d 0x%08X")));
+    static_assert(
+        wideFormatFits<std::uint32_t, unsigned short, bool, CE::ORFA2_ERRORS>(AXO_W("%u %hu %d 0x%08X")));
     static_assert(wideFormatFits<const char*>(AXO_W("%p")), "a text is a pointer too");
-    static_assert(wideFormatFits<unsigned char, std::intmax_t, std::ptrdiff_t, long double>(AXO_W("%hhx %jd %td %Lf")));
+    static_assert(
+        wideFormatFits<unsigned char, std::intmax_t, std::ptrdiff_t, long double>(AXO_W("%hhx %jd %td %Lf")));
     // Refused: a wrong type, too few or too many arguments, and what printf must not be given.
     static_assert(!wideFormatFits<const char*>(AXO_W("%d")));
     static_assert(!wideFormatFits<int>(AXO_W("%s")));
@@ -140,7 +143,8 @@ TEST(ConsolidatedErrorText, Utf16FormatsAreCheckedAgainstTheirArguments) {
     const std::string full(2000, 'w');
     CE error;
     error.AddErrorMessage(AXO_W("%.*s"), 2000, full.c_str());
-    EXPECT_EQ(error.ErrorMessageText(), full.substr(0, 1024)) << "cut at 1,024 characters like a narrow format";
+    EXPECT_EQ(error.ErrorMessageText(), full.substr(0, 1024))
+        << "cut at 1,024 characters like a narrow format";
 }
 
 // The three getters over one error with all texts present and over one without

@@ -23,8 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,9 +34,9 @@ namespace {
 
 using namespace AxoData;
 using FacadeTestSupport::errorsOf;
-using ModelTestSupport::FaultKind;
 using FacadeTestSupport::narrow;
 using FacadeTestSupport::u16;
+using ModelTestSupport::FaultKind;
 using Sent = ModelTestSupport::SentRequest;
 
 constexpr char createdName[] = "ActMirror";
@@ -107,7 +107,8 @@ struct Step {
     std::function<bool(const KraFunctions&)> bound;
     std::function<ParameterDictionary(const ScenarioState&)> parameters; // none: a simulator step
     std::function<void(ScenarioState&, AxoDataSource&)> simulate;
-    std::function<testing::AssertionResult(const ResultDictionary&, const ParameterDictionary&, ScenarioState&)>
+    std::function<testing::AssertionResult(const ResultDictionary&, const ParameterDictionary&,
+                                           ScenarioState&)>
         shows;
 };
 
@@ -133,7 +134,8 @@ testing::AssertionResult volumeState(const ResultDictionary& picture, const Scen
     return testing::AssertionFailure() << "volume state " << static_cast<int>(volume->kraVolumeState);
 }
 
-testing::AssertionResult diskUsage(const ResultDictionary& picture, std::uint32_t disk, managed_DiskUsage usage) {
+testing::AssertionResult diskUsage(const ResultDictionary& picture, std::uint32_t disk,
+                                   managed_DiskUsage usage) {
     auto record = diskWithHandle(picture, disk);
     if (record == nullptr) {
         return testing::AssertionFailure() << "no disk " << disk;
@@ -188,8 +190,7 @@ const std::vector<Step>& scenario() {
              }
              return holds(volume->kraRaidLevel == managed_RaidLevel::Raid1, "not RAID 1");
          }},
-        {"rename it",
-         [](const KraFunctions& kra) { return static_cast<bool>(kra.volumeRename); },
+        {"rename it", [](const KraFunctions& kra) { return static_cast<bool>(kra.volumeRename); },
          [](const ScenarioState& state) {
              ParameterDictionary parameters = named(u"VolumeRename");
              parameters[u"volume"] = Object(state.volume);
@@ -200,14 +201,14 @@ const std::vector<Step>& scenario() {
          [](const ResultDictionary& picture, const ParameterDictionary&, ScenarioState& state) {
              // The volume's handle follows its name; the array stays.
              auto volume = volumeNamed(picture, renamedName);
-             if (volume == nullptr || volume->arrayHandle != state.array || volumeNamed(picture, createdName)) {
+             if (volume == nullptr || volume->arrayHandle != state.array ||
+                 volumeNamed(picture, createdName)) {
                  return testing::AssertionFailure() << "not renamed";
              }
              state.volume = volume->volumeHandle;
              return testing::AssertionSuccess();
          }},
-        {"verify it",
-         [](const KraFunctions& kra) { return static_cast<bool>(kra.volumeVerify); },
+        {"verify it", [](const KraFunctions& kra) { return static_cast<bool>(kra.volumeVerify); },
          [](const ScenarioState& state) {
              ParameterDictionary parameters = named(u"VolumeVerify");
              parameters[u"volume"] = Object(state.volume);
@@ -234,8 +235,7 @@ const std::vector<Step>& scenario() {
                               volume->cachePolicy == managed_VolumeCachePolicy::VolumeCachePolicyWriteBack,
                           "cache policy not write-back");
          }},
-        {"a member fails",
-         [](const KraFunctions& kra) { return static_cast<bool>(kra.volumeRebuild); },
+        {"a member fails", [](const KraFunctions& kra) { return static_cast<bool>(kra.volumeRebuild); },
          nullptr,
          [](ScenarioState& state, AxoDataSource&) {
              for (unsigned disk = 0; disk < state.sataStore->DiskCount(); ++disk) {
@@ -272,8 +272,7 @@ const std::vector<Step>& scenario() {
          [](const ResultDictionary& picture, const ParameterDictionary&, ScenarioState& state) {
              return diskUsage(picture, state.free[3], managed_DiskUsage::DiskUsageSpare);
          }},
-        {"unmark it",
-         [](const KraFunctions& kra) { return static_cast<bool>(kra.diskUnmarkAsSpare); },
+        {"unmark it", [](const KraFunctions& kra) { return static_cast<bool>(kra.diskUnmarkAsSpare); },
          [](const ScenarioState& state) {
              ParameterDictionary parameters = named(u"DiskUnmarkAsSpare");
              parameters[u"disk"] = Object(state.free[3]);
@@ -285,8 +284,7 @@ const std::vector<Step>& scenario() {
          }},
         {"unlock the locked disk with a wrong password",
          [](const KraFunctions& kra) { return static_cast<bool>(kra.diskUnlock); },
-         [](const ScenarioState& state) { return unlockWith(state, "not-the-password"); },
-         nullptr,
+         [](const ScenarioState& state) { return unlockWith(state, "not-the-password"); }, nullptr,
          [](const ResultDictionary& picture, const ParameterDictionary& answered, ScenarioState& state) {
              auto disk = diskWithHandle(picture, state.locked);
              if (disk == nullptr || disk->endDeviceState != managed_EndDeviceStateInfo::DiskStateLocked) {
@@ -296,7 +294,9 @@ const std::vector<Step>& scenario() {
          }},
         {"unlock it with the right password",
          [](const KraFunctions& kra) { return static_cast<bool>(kra.diskUnlock); },
-         [](const ScenarioState& state) { return unlockWith(state, Sim::Presets::LOCKED_DISK_USER_PASSWORD); },
+         [](const ScenarioState& state) {
+             return unlockWith(state, Sim::Presets::LOCKED_DISK_USER_PASSWORD);
+         },
          nullptr,
          [](const ResultDictionary& picture, const ParameterDictionary& answered, ScenarioState& state) {
              auto disk = diskWithHandle(picture, state.locked);
@@ -305,8 +305,7 @@ const std::vector<Step>& scenario() {
              }
              return unlockStatus(answered, 1);
          }},
-        {"delete the volume",
-         [](const KraFunctions& kra) { return static_cast<bool>(kra.volumeDelete); },
+        {"delete the volume", [](const KraFunctions& kra) { return static_cast<bool>(kra.volumeDelete); },
          [](const ScenarioState& state) {
              ParameterDictionary parameters = named(u"VolumeDelete");
              parameters[u"volume"] = Object(state.volume);
@@ -340,7 +339,8 @@ bool runnable(std::size_t step) {
 std::string errorText(const ResultDictionary& result) {
     std::string text;
     for (const auto& error : errorsOf(result)) {
-        text += RecordFields::Text(error->ErrorMessage) + " / " + RecordFields::Text(error->DebugInformation) + "\n";
+        text += RecordFields::Text(error->ErrorMessage) + " / " +
+                RecordFields::Text(error->DebugInformation) + "\n";
     }
     return text;
 }
@@ -368,7 +368,8 @@ public:
             }
         }
         for (const auto& disk : recordsOf<managed_EndDeviceInfo>(picture)) {
-            if (disk->controllerHandle == state.controller && disk->usage == managed_DiskUsage::DiskUsagePassThru &&
+            if (disk->controllerHandle == state.controller &&
+                disk->usage == managed_DiskUsage::DiskUsagePassThru &&
                 disk->endDeviceState == managed_EndDeviceStateInfo::DiskStateNormal) {
                 state.free.push_back(disk->endDeviceHandle);
                 state.freeSerials.push_back(trimmed(narrow(disk->serialNo)));
@@ -543,7 +544,8 @@ TEST_P(ActionFaultSweep, EachRequestOfTheStepFailed) {
     ASSERT_FALSE(sent.empty());
     const std::size_t stride = std::max<std::size_t>(1, sent.size() / positionsPerStep);
     for (std::size_t position = 0, turn = 0; position < sent.size(); position += stride, ++turn) {
-        const FaultKind& fault = ModelTestSupport::DriverFaultKinds()[turn % ModelTestSupport::DriverFaultKinds().size()];
+        const FaultKind& fault =
+            ModelTestSupport::DriverFaultKinds()[turn % ModelTestSupport::DriverFaultKinds().size()];
         SCOPED_TRACE(sent[position].kind + " call " + std::to_string(sent[position].call) + " " + fault.name);
         Platform::ResetProcessState();
         Platform::InstallClock(&TestSupport::Clock());

@@ -115,7 +115,8 @@ void CheckTexts(Convert<Native, Managed> convert, const std::vector<TextField<Na
     ASSERT_NE(managed, nullptr);
     for (std::size_t index = 0; index < fields.size(); ++index) {
         std::string text = DistinctText(index);
-        EXPECT_EQ(fields[index].get(*managed), std::u16string(text.begin(), text.end())) << fields[index].name;
+        EXPECT_EQ(fields[index].get(*managed), std::u16string(text.begin(), text.end()))
+            << fields[index].name;
     }
 
     for (const auto& field : fields) {
@@ -142,23 +143,26 @@ void CheckTexts(Convert<Native, Managed> convert, const std::vector<TextField<Na
 
 } // namespace ConversionCases
 
-#define AXO_NUMBER(nativePath, managedPath)                                                                      \
-    ConversionCases::NumberField<N, M> {                                                                         \
-        #managedPath, sizeof(std::declval<N&>().nativePath), sizeof(std::declval<const M&>().managedPath),       \
+#define AXO_NUMBER(nativePath, managedPath)                                                                  \
+    ConversionCases::NumberField<N, M> {                                                                     \
+#managedPath, sizeof(std::declval<N&>().nativePath), sizeof(std::declval<const M&>().managedPath),       \
             [](N& native, std::uint64_t value) {                                                                 \
                 native.nativePath = static_cast<std::remove_reference_t<decltype(native.nativePath)>>(value);    \
             },                                                                                                   \
-            [](const M& managed) { return ConversionCases::AsNumber(managed.managedPath); }                      \
+            [](const M& managed) { return ConversionCases::AsNumber(managed.managedPath); }   \
     }
 
-#define AXO_FLAG(nativeField, managedField)                                                                      \
-    ConversionCases::FlagField<N, M> {                                                                           \
-        #managedField, [](N& native, std::uint32_t word) { native.nativeField = word; },                         \
-            [](const M& managed) { return managed.managedField; }                                                \
+#define AXO_FLAG(nativeField, managedField)                                                                  \
+    ConversionCases::FlagField<N, M> {                                                                       \
+#managedField,                                                                                       \
+            [](N & native,                                                                                   \
+               std::uint32_t                                                                                 \
+                   word) { native.nativeField = word; },                                                     \
+                                                      [](const M& managed) { return managed.managedField; }  \
     }
 
-#define AXO_TEXT(nativeField, managedField)                                                                      \
-    ConversionCases::TextField<N, M> {                                                                           \
-        #managedField, [](N& native) { return std::span<char>(native.nativeField); },                            \
-            [](const M& managed) { return managed.managedField; }                                                \
+#define AXO_TEXT(nativeField, managedField)                                                                  \
+    ConversionCases::TextField<N, M> {                                                                       \
+#managedField, [](N& native) { return std::span<char>(native.nativeField); },                            \
+            [](const M& managed) { return managed.managedField; }   \
     }

@@ -87,9 +87,14 @@ KeySpec other(const char16_t* key, Object value, const char* message) {
 
 const std::vector<ActionCase>& actionCases() {
     static const std::vector<ActionCase> cases = {
-        {"DiskClearMetadata", {disk()}, "KraDiskClearMetadata 5", "Could not clear metadata", Lines::TwoBlanks},
+        {"DiskClearMetadata",
+         {disk()},
+         "KraDiskClearMetadata 5",
+         "Could not clear metadata",
+         Lines::TwoBlanks},
         {"DiskMarkAsSpare",
-         {{u"disk", Object(std::uint32_t{5}), true, diskCode, "Disk is required parameter for KraDiskMarkAsSpare()."},
+         {{u"disk", Object(std::uint32_t{5}), true, diskCode,
+           "Disk is required parameter for KraDiskMarkAsSpare()."},
           optional(u"array", Object(std::uint32_t{9}))},
          "KraDiskMarkAsSpare 5 9",
          "Could not mark disk as spare",
@@ -102,11 +107,16 @@ const std::vector<ActionCase>& actionCases() {
          nullptr,
          Lines::None},
         {"DiskUnmarkAsJournaling", {disk()}, "KraDiskUnmarkAsJournaling 5", nullptr, Lines::None},
-        {"DiskUnmarkAsSpare", {disk()}, "KraDiskUnmarkAsSpare 5", "Could not unmark disk as spare", Lines::TwoBlanks},
+        {"DiskUnmarkAsSpare",
+         {disk()},
+         "KraDiskUnmarkAsSpare 5",
+         "Could not unmark disk as spare",
+         Lines::TwoBlanks},
         {"DiskMarkAsNormal", {disk()}, "KraDiskMarkAsNormal 5", "Could not mark disk as normal"},
         {"DiskUnlock",
-         {disk(), other(u"password", Object(std::u16string(u"not-a-secret")),
-                        "Parameter password is missing from DiskUnlockAction"),
+         {disk(),
+          other(u"password", Object(std::u16string(u"not-a-secret")),
+                "Parameter password is missing from DiskUnlockAction"),
           other(u"IsUserLevelPassword", Object(true),
                 "Parameter IsUserLevelPassword is missing from DiskUnlockAction")},
          "KraDiskUnlock 5 user=1",
@@ -168,7 +178,8 @@ const std::vector<ActionCase>& actionCases() {
          "KraVolumeSetCachePolicy 7 3",
          "Could not set cache policy for volume"},
         {"VolumeSetRwhPolicy",
-         {volume(), other(u"policyRwh", Object(std::int32_t{2}), "New volume raid write hole policy is required"),
+         {volume(),
+          other(u"policyRwh", Object(std::int32_t{2}), "New volume raid write hole policy is required"),
           optional(u"disk", Object(std::uint32_t{4}))},
          "KraVolumeSetRwhPolicy 7 4 2",
          "Could not set raid write hole policy for volume"},
@@ -305,7 +316,8 @@ TEST(DataSourceActions, EachRequiredKeyMissingInTurnRecordsItsErrorAndCallsNothi
             EXPECT_EQ(errors[0]->ErrorType, 4);
             EXPECT_EQ(errors[0]->ErrorCode, code(spec.missingCode));
             EXPECT_EQ(errors[0]->Error, u16(CE(spec.missingCode).ErrorCodeStringText()));
-            EXPECT_EQ(errors[0]->ErrorMessage, u16(spec.missingMessage == nullptr ? "" : spec.missingMessage));
+            EXPECT_EQ(errors[0]->ErrorMessage,
+                      u16(spec.missingMessage == nullptr ? "" : spec.missingMessage));
             EXPECT_EQ(errors[0]->DebugInformation, u"");
             EXPECT_EQ(parameters.count(u"status") + parameters.count(u"CanExpand"), 0u);
         }
@@ -394,15 +406,16 @@ Expected expectedFailure(const ActionCase& action, Outcome outcome) {
         }
         std::string debug = ScriptedKraSupport::ThrownDebug;
         if (facadeLines) {
-            debug += "\n" + function + (action.lines == Lines::TwoBlanks ? "()  error in " : "() error in ") + method;
+            debug += "\n" + function + (action.lines == Lines::TwoBlanks ? "()  error in " : "() error in ") +
+                     method;
         }
         return {code(outcome == Outcome::ThrowsError ? CE::IOCTL_ERROR_VERIFICATION_FAILED
                                                      : CE::IOCTL_ERROR_OWNER_RELOCK),
                 message, debug};
     }
     case Outcome::ThrowsOther:
-        return {code(CE::ZUL_ERROR_FAILED), facadeLines ? "Unknown fault or exception in " + function + "()." : "",
-                ""};
+        return {code(CE::ZUL_ERROR_FAILED),
+                facadeLines ? "Unknown fault or exception in " + function + "()." : "", ""};
     case Outcome::FailsRecord:
         break;
     }
@@ -423,8 +436,8 @@ TEST(DataSourceActions, EachOutcomeOfTheCallRecordsOneErrorWithTheActionsLines) 
             continue;
         }
         for (Outcome outcome : allOutcomes) {
-            const bool canExpandAnswer = std::string(action.name) == "CanExpandVolume" &&
-                                         outcome == Outcome::FailsRecord;
+            const bool canExpandAnswer =
+                std::string(action.name) == "CanExpandVolume" && outcome == Outcome::FailsRecord;
             if (canExpandAnswer) {
                 continue;
             }
@@ -539,7 +552,8 @@ TEST(DataSourceActions, DiskUnlockAnswersItsStatusAndRecordsOtherFailures) {
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0]->ErrorCode, code(CE::ZulStatusToErrorCode(test.status)));
         const std::u16string debug = errors[0]->DebugInformation;
-        const std::u16string line = u"Error returned by KraDiskUnlock() in AxoData::AxoDataSource::ActionDiskUnlock";
+        const std::u16string line =
+            u"Error returned by KraDiskUnlock() in AxoData::AxoDataSource::ActionDiskUnlock";
         ASSERT_GE(debug.size(), line.size());
         EXPECT_EQ(debug.substr(debug.size() - line.size()), line);
     }
@@ -568,7 +582,8 @@ TEST(DataSourceActions, DiskUnlockPasswordIsCutTo31CharactersInAZeroedRecordAndN
         parameters = unlockParameters(forty);
         run(failing, parameters, result);
         for (const auto& error : errorsOf(result)) {
-            for (const std::u16string* text : {&error->Error, &error->ErrorMessage, &error->DebugInformation}) {
+            for (const std::u16string* text :
+                 {&error->Error, &error->ErrorMessage, &error->DebugInformation}) {
                 EXPECT_TRUE(text->find(forty.substr(0, 8)) == std::u16string::npos);
             }
         }
@@ -584,7 +599,8 @@ TEST(DataSourceActions, NamesAreCutTo16Characters) {
     };
     const Case cases[] = {
         {"VolumeCreateFromDisks", u"volumeName",
-         "KraVolumeCreateFromDisks [1,2] count=2 source=3 name=ABCDEFGHIJKLMNOP strip=32 level=2 size=1000 rwh=1 jd=4"},
+         "KraVolumeCreateFromDisks [1,2] count=2 source=3 name=ABCDEFGHIJKLMNOP strip=32 level=2 size=1000 "
+         "rwh=1 jd=4"},
         {"VolumeCreateFromArray", u"volumeName",
          "KraVolumeCreate array=9 name=ABCDEFGHIJKLMNOP strip=32 level=1 size=0 rwh=0 jd=4"},
         {"VolumeRename", u"newName", "KraVolumeRename 7 ABCDEFGHIJKLMNOP"},

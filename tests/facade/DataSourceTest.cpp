@@ -31,9 +31,9 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <tuple>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -50,7 +50,8 @@ const ErrorList& errorsOf(const ResultDictionary& result) {
 std::string errorText(const ResultDictionary& result) {
     std::string text;
     for (const auto& error : errorsOf(result)) {
-        text += RecordFields::Text(error->ErrorMessage) + " / " + RecordFields::Text(error->DebugInformation) + "\n";
+        text += RecordFields::Text(error->ErrorMessage) + " / " +
+                RecordFields::Text(error->DebugInformation) + "\n";
     }
     return text;
 }
@@ -92,9 +93,9 @@ public:
                 continue;
             }
             _KRA_RaidLevelInfo levelInfo{};
-            EXPECT_EQ(takeStatus(KraGetRaidLevelInfo(session, handle,
-                                                     static_cast<_KRA_RaidLevel>(static_cast<std::uint32_t>(level)),
-                                                     &levelInfo)),
+            EXPECT_EQ(takeStatus(KraGetRaidLevelInfo(
+                          session, handle, static_cast<_KRA_RaidLevel>(static_cast<std::uint32_t>(level)),
+                          &levelInfo)),
                       0u);
             if (auto managed = ToManaged(levelInfo)) {
                 managed->raidLevel = level;
@@ -143,12 +144,15 @@ protected:
             return [&api, info](DWORD handle, const Object& object) {
                 std::shared_ptr<Record> record = as<Record>(object);
                 ASSERT_NE(record, nullptr);
-                EXPECT_EQ(RecordFields::Describe(*record), (api.Describe<decltype(nativeOf(info)), Record>(info, handle)));
+                EXPECT_EQ(RecordFields::Describe(*record),
+                          (api.Describe<decltype(nativeOf(info)), Record>(info, handle)));
             };
         };
-        expectKind(KraGetControllerHandles, same(KraGetControllerInfo, std::shared_ptr<managed_ControllerInfo>()));
+        expectKind(KraGetControllerHandles,
+                   same(KraGetControllerInfo, std::shared_ptr<managed_ControllerInfo>()));
         expectKind(KraGetArrayHandles, same(KraGetArrayInfo, std::shared_ptr<managed_ArrayInfo>()));
-        expectKind(KraGetEndDeviceHandles, same(KraGetEndDeviceInfo, std::shared_ptr<managed_EndDeviceInfo>()));
+        expectKind(KraGetEndDeviceHandles,
+                   same(KraGetEndDeviceInfo, std::shared_ptr<managed_EndDeviceInfo>()));
         expectKind(KraGetPortHandles, same(KraGetPortInfo, std::shared_ptr<managed_PortInfo>()));
         expectKind(KraGetPhyHandles, same(KraGetPhyInfo, std::shared_ptr<managed_PhyInfo>()));
         expectKind(KraGetVolumeHandles, same(KraGetVolumeInfo, std::shared_ptr<managed_VolumeInfo>()));
@@ -231,7 +235,8 @@ TEST_F(DataSourceTest, TheMixedServerIsLoadedWholeAsTheCApiReportsIt) {
         EXPECT_EQ(as<managed_RaidInfo>(result.at(KeyOfHandle(controller->raidInfoHandle)))->raidHandle,
                   controller->raidInfoHandle);
     }
-    EXPECT_EQ(deviceIds, (std::set<std::uint16_t>{server.sata.model->PciWord(2), server.nvme.model->PciWord(2)}));
+    EXPECT_EQ(deviceIds,
+              (std::set<std::uint16_t>{server.sata.model->PciWord(2), server.nvme.model->PciWord(2)}));
     auto u16 = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
     EXPECT_EQ(volumeNames, (std::set<std::u16string>{u16(Sim::Presets::SERVER_MIRROR_VOLUME),
                                                      u16(Sim::Presets::SERVER_STRIPE_VOLUME)}));
@@ -386,12 +391,14 @@ TEST_F(DataSourceTest, KindsOfTheLargeMachineBeyondTheFirstListArriveWhole) {
 using Sent = ModelTestSupport::SentRequest;
 
 using ModelTestSupport::FaultKind;
-const std::vector<FaultKind>& faultKinds() { return ModelTestSupport::DriverFaultKinds(); }
+const std::vector<FaultKind>& faultKinds() {
+    return ModelTestSupport::DriverFaultKinds();
+}
 
 // The fields of the system info that do not depend on the controllers found.
 std::string fixedSystemFields(const managed_SystemInfo& system) {
-    return std::to_string(system.interfaceVersionMajor) + "." + std::to_string(system.interfaceVersionMinor) + " " +
-           RecordFields::Text(system.libraryVersion) + " " + std::to_string(system.maxSessions) + " " +
+    return std::to_string(system.interfaceVersionMajor) + "." + std::to_string(system.interfaceVersionMinor) +
+           " " + RecordFields::Text(system.libraryVersion) + " " + std::to_string(system.maxSessions) + " " +
            RecordFields::Text(system.libraryVersionInfo);
 }
 
@@ -429,7 +436,8 @@ std::optional<std::uint32_t> ownHandle(const Object& object) {
 // each ends well within its time-out under the sanitizers.
 constexpr unsigned loadFaultShards = 12;
 
-class LoadFaultTest : public DataSourceTest, public testing::WithParamInterface<std::tuple<FaultKind, unsigned>> {};
+class LoadFaultTest : public DataSourceTest,
+                      public testing::WithParamInterface<std::tuple<FaultKind, unsigned>> {};
 
 TEST_P(LoadFaultTest, EveryRequestOfALoadFailedOnce) {
 #if defined(_WIN32)
@@ -485,7 +493,8 @@ TEST_P(LoadFaultTest, EveryRequestOfALoadFailedOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, LoadFaultTest,
-                         testing::Combine(testing::ValuesIn(faultKinds()), testing::Range(0u, loadFaultShards)),
+                         testing::Combine(testing::ValuesIn(faultKinds()),
+                                          testing::Range(0u, loadFaultShards)),
                          [](const testing::TestParamInfo<std::tuple<FaultKind, unsigned>>& info) {
                              std::string name = std::get<0>(info.param).name;
                              std::replace(name.begin(), name.end(), ' ', '_');

@@ -17,7 +17,8 @@ namespace {
 
 using AxoData::AxoDataSource;
 
-std::array<std::uint8_t, 4> lookUp(std::uint8_t host, std::uint8_t bus, std::uint8_t target, std::uint8_t lun) {
+std::array<std::uint8_t, 4> lookUp(std::uint8_t host, std::uint8_t bus, std::uint8_t target,
+                                   std::uint8_t lun) {
     return {AxoDataSource::GetEndDeviceScsiHost(host, bus, target, lun),
             AxoDataSource::GetEndDeviceScsiBus(host, bus, target, lun),
             AxoDataSource::GetEndDeviceScsiTarget(host, bus, target, lun),
@@ -63,11 +64,12 @@ TEST(EndDeviceScsiLookup, EveryDiskOfALoadIsFoundAndStaysAfterClose) {
         auto entry = entered.find(_ZUL_ScsiAddress{legacy.host, legacy.bus, legacy.target, legacy.lun});
         ASSERT_NE(entry, entered.end()) << key;
         EXPECT_EQ(lookUp(legacy.host, legacy.bus, legacy.target, legacy.lun),
-                  (std::array<std::uint8_t, 4>{entry->second.host, entry->second.GetBus(), entry->second.GetTarget(),
-                                               entry->second.GetLun()}));
+                  (std::array<std::uint8_t, 4>{entry->second.host, entry->second.GetBus(),
+                                               entry->second.GetTarget(), entry->second.GetLun()}));
     }
     EXPECT_GT(disks, 0u);
-    EXPECT_EQ(_ZUL_ScsiAddress::LegacyScsiToNew.Snapshot(), entered) << "the lookups of known addresses add nothing";
+    EXPECT_EQ(_ZUL_ScsiAddress::LegacyScsiToNew.Snapshot(), entered)
+        << "the lookups of known addresses add nothing";
     source.Refresh();
 }
 

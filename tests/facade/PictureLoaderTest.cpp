@@ -45,7 +45,8 @@ std::vector<std::int32_t> keysOf(const ResultDictionary& result) {
     return keys;
 }
 
-template <typename Record> std::shared_ptr<Record> recordAt(const ResultDictionary& result, std::int32_t key) {
+template <typename Record>
+std::shared_ptr<Record> recordAt(const ResultDictionary& result, std::int32_t key) {
     auto entry = result.find(key);
     if (entry == result.end()) {
         return nullptr;
@@ -90,12 +91,12 @@ TEST(PictureLoader, LoadCallsEveryKindInOrderInOneSessionAndClosesIt) {
     PictureLoader loader(kra.kra);
     ResultDictionary result;
     ASSERT_TRUE(loader.Load(result));
-    EXPECT_THAT(kra.calls,
-                ElementsAre("KraGetSystemInfo", "KraSessionOpen", "KraGetControllerHandles", "KraGetControllerInfo 1",
-                            "KraGetArrayHandles", "KraGetArrayInfo 2", "KraGetEndDeviceHandles", "KraGetEndDeviceInfo 3",
-                            "KraGetPortHandles", "KraGetPortInfo 4", "KraGetPhyHandles", "KraGetPhyInfo 5",
-                            "KraGetRaidInfoHandles", "KraGetRaidInfo 6", "KraGetVolumeHandles", "KraGetVolumeInfo 7",
-                            "KraGetStorageFilterInfo", "KraSessionClose"));
+    EXPECT_THAT(kra.calls, ElementsAre("KraGetSystemInfo", "KraSessionOpen", "KraGetControllerHandles",
+                                       "KraGetControllerInfo 1", "KraGetArrayHandles", "KraGetArrayInfo 2",
+                                       "KraGetEndDeviceHandles", "KraGetEndDeviceInfo 3", "KraGetPortHandles",
+                                       "KraGetPortInfo 4", "KraGetPhyHandles", "KraGetPhyInfo 5",
+                                       "KraGetRaidInfoHandles", "KraGetRaidInfo 6", "KraGetVolumeHandles",
+                                       "KraGetVolumeInfo 7", "KraGetStorageFilterInfo", "KraSessionClose"));
     EXPECT_THAT(kra.closedSessions, ElementsAre(7u));
     EXPECT_THAT(keysOf(result), ElementsAre(-2, -1, 1, 2, 3, 4, 5, 6, 7));
     EXPECT_EQ(recordAt<AxoData::managed_ControllerInfo>(result, 1)->controllerHandle, 1u);
@@ -125,8 +126,9 @@ TEST(PictureLoader, AHandleAboveTheSignedRangeIsStoredUnderItsBitPattern) {
     PictureLoader loader(kra.kra);
     ResultDictionary result;
     ASSERT_TRUE(loader.Update(result));
-    EXPECT_EQ(recordAt<AxoData::managed_VolumeInfo>(result, static_cast<std::int32_t>(0x80000001u))->volumeHandle,
-              0x80000001u);
+    EXPECT_EQ(
+        recordAt<AxoData::managed_VolumeInfo>(result, static_cast<std::int32_t>(0x80000001u))->volumeHandle,
+        0x80000001u);
 }
 
 struct SessionCase {
@@ -138,22 +140,26 @@ struct SessionCase {
 
 TEST(PictureLoader, ASessionThatCannotOpenLeavesOnlyTheSystemInfoAndOneError) {
     for (const SessionCase& sessionCase :
-         {SessionCase{"Load", true, "Could Not Open KRA Session.", "KRA KraSessionOpen Error in AxoData::AxoDataSource::Load"},
+         {SessionCase{"Load", true, "Could Not Open KRA Session.",
+                      "KRA KraSessionOpen Error in AxoData::AxoDataSource::Load"},
           SessionCase{"Update", false, "Could Not Open KRA Session",
                       "KRA KraSessionOpen Error in AxoData::AxoDataSource::Update"}}) {
         SCOPED_TRACE(sessionCase.name);
         ScriptedKra kra;
         fillOneOfEach(kra);
-        kra.Fail("KraSessionOpen", Outcome::FailsRecord, ScriptedKraSupport::AnyHandle, ZUL_STATUS_NOT_INITIALIZED);
+        kra.Fail("KraSessionOpen", Outcome::FailsRecord, ScriptedKraSupport::AnyHandle,
+                 ZUL_STATUS_NOT_INITIALIZED);
         ResultDictionary result;
         EXPECT_FALSE(run(kra, result, sessionCase.load));
-        EXPECT_EQ(keysOf(result), sessionCase.load ? std::vector<std::int32_t>({-1, 0}) : std::vector<std::int32_t>({0}));
+        EXPECT_EQ(keysOf(result),
+                  sessionCase.load ? std::vector<std::int32_t>({-1, 0}) : std::vector<std::int32_t>({0}));
         const ErrorList& errors = errorsOf(result);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0]->ErrorType, 4);
         EXPECT_EQ(errors[0]->ErrorCode, static_cast<std::int32_t>(0xA001000C));
         // The record's message (not its code string) and debug text, then the facade's lines.
-        EXPECT_EQ(errors[0]->ErrorMessage, u16(std::string(ScriptedKraSupport::RecordMessage) + "\n" + sessionCase.message));
+        EXPECT_EQ(errors[0]->ErrorMessage,
+                  u16(std::string(ScriptedKraSupport::RecordMessage) + "\n" + sessionCase.message));
         EXPECT_EQ(errors[0]->DebugInformation,
                   u16(std::string(ScriptedKraSupport::RecordDebug) + "\n" + sessionCase.debug));
         EXPECT_TRUE(kra.closedSessions.empty());
@@ -198,16 +204,18 @@ struct Kind {
 
 const std::vector<Kind>& kinds() {
     static const std::vector<Kind> all = {
-        {"GetControllerInfo", "KraGetControllerHandles", "KraGetControllerInfo", "Could not get controller device handles",
-         "Could not get controller handles.", "controller", &ScriptedKra::controllers},
+        {"GetControllerInfo", "KraGetControllerHandles", "KraGetControllerInfo",
+         "Could not get controller device handles", "Could not get controller handles.", "controller",
+         &ScriptedKra::controllers},
         {"GetArrayInfo", "KraGetArrayHandles", "KraGetArrayInfo", "Could not get array handles",
          "Could not get array handles.", "array", &ScriptedKra::arrays},
-        {"GetEndDeviceInfo", "KraGetEndDeviceHandles", "KraGetEndDeviceInfo", "Could not get end device handles",
-         "Could not get end device handles.", "end device", &ScriptedKra::endDevices},
+        {"GetEndDeviceInfo", "KraGetEndDeviceHandles", "KraGetEndDeviceInfo",
+         "Could not get end device handles", "Could not get end device handles.", "end device",
+         &ScriptedKra::endDevices},
         {"GetPortInfo", "KraGetPortHandles", "KraGetPortInfo", "Could not get port handles",
          "Could not get port handles.", "port", &ScriptedKra::ports},
-        {"GetPhyInfo", "KraGetPhyHandles", "KraGetPhyInfo", "Could not get Phy handles", "Could not get phy handles.",
-         "phy", &ScriptedKra::phys},
+        {"GetPhyInfo", "KraGetPhyHandles", "KraGetPhyInfo", "Could not get Phy handles",
+         "Could not get phy handles.", "phy", &ScriptedKra::phys},
         {"GetRaidInfo", "KraGetRaidInfoHandles", "KraGetRaidInfo", "Could not get RAID information handles",
          "Could not get RAID information handles.", "RAID", &ScriptedKra::raidInfos},
         {"GetVolumeInfo", "KraGetVolumeHandles", "KraGetVolumeInfo", "Could not get volume info handles",
@@ -231,10 +239,12 @@ Lines expectedHandleListLines(const Kind& kind, Outcome outcome) {
     switch (outcome) {
     case Outcome::ThrowsError:
         return {std::string(ScriptedKraSupport::ThrownMessage) + "\n" + kind.caughtHandlesMessage,
-                std::string(ScriptedKraSupport::ThrownDebug) + "\nException thrown by " + kind.handleList + method};
+                std::string(ScriptedKraSupport::ThrownDebug) + "\nException thrown by " + kind.handleList +
+                    method};
     case Outcome::ThrowsPointer:
         return {std::string(ScriptedKraSupport::ThrownMessage) + "\n" + kind.caughtHandlesMessage,
-                std::string(ScriptedKraSupport::ThrownDebug) + "\nException thrown by " + kind.handleList + method};
+                std::string(ScriptedKraSupport::ThrownDebug) + "\nException thrown by " + kind.handleList +
+                    method};
     case Outcome::ThrowsOther:
         return {std::string("Unknown fault or exception in ") + kind.handleList + "().", ""};
     case Outcome::FailsRecord:
@@ -312,8 +322,8 @@ TEST(PictureLoader, AFailedHandleListLeavesOutItsKindOnlyWithTheKindsLines) {
             for (std::int32_t key = 1; key <= 7; ++key) {
                 EXPECT_EQ(result.count(key), key == missing ? 0u : 1u) << key;
             }
-            EXPECT_EQ(std::count(kra.calls.begin(), kra.calls.end(), std::string(kind.info) + " " +
-                                                                         std::to_string(missing)),
+            EXPECT_EQ(std::count(kra.calls.begin(), kra.calls.end(),
+                                 std::string(kind.info) + " " + std::to_string(missing)),
                       0);
             expectLines(errorsOf(result), outcome, expectedHandleListLines(kind, outcome));
         }
@@ -350,12 +360,15 @@ TEST(PictureLoader, TheSystemAndStorageFilterInfoHaveTheirOwnLines) {
     const std::string record = recordCodeString() + "\n" + ScriptedKraSupport::RecordMessage;
     const std::string recordDebug = std::string(ScriptedKraSupport::RecordDebug) + "\n";
     const Case cases[] = {
-        {"KraGetSystemInfo", -1,
+        {"KraGetSystemInfo",
+         -1,
          {thrown + "Could not get system information",
           thrownDebug + "KraGetSystemInfo()  error in AxoData::AxoDataSource::GetSystemInfo"},
          {"Unknown fault or exception in KraGetSystemInfo().", ""},
-         {record, recordDebug + "Error returned by KraGetSystemInfo() in AxoData::AxoDataSource::GetSystemInfo"}},
-        {"KraGetStorageFilterInfo", -2,
+         {record,
+          recordDebug + "Error returned by KraGetSystemInfo() in AxoData::AxoDataSource::GetSystemInfo"}},
+        {"KraGetStorageFilterInfo",
+         -2,
          {thrown + "Could not get storage filter information",
           thrownDebug + "KRA error in AxoData::AxoDataSource::GetStorageFilterInfo"},
          {"Unknown fault or exception in KraGetStorageFilterInfo().", ""},
@@ -474,8 +487,8 @@ TEST(PictureLoader, EachRaidInfoGetsTheLevelsItsControllerSupportsOrUses) {
             EXPECT_EQ(info->raidLevel, level);
             EXPECT_EQ(info->minDisks, static_cast<std::uint32_t>(handle)); // from this RAID info's own calls
         }
-        EXPECT_THAT(levels, ElementsAre(managed_RaidLevel::Raid0, managed_RaidLevel::Raid1, managed_RaidLevel::Raid10,
-                                        managed_RaidLevel::Raid5));
+        EXPECT_THAT(levels, ElementsAre(managed_RaidLevel::Raid0, managed_RaidLevel::Raid1,
+                                        managed_RaidLevel::Raid10, managed_RaidLevel::Raid5));
     }
 }
 
@@ -490,7 +503,8 @@ TEST(PictureLoader, RaidInvalidIsKeptOnlyWhenReportedSupported) {
 }
 
 TEST(PictureLoader, AFailedRaidLevelIsRecordedAndTheLevelsThatSucceededStay) {
-    const std::string lines = "Could not get RAID Level information for RAID Level 8.\n\nRaid Info handle = 6.\n";
+    const std::string lines =
+        "Could not get RAID Level information for RAID Level 8.\n\nRaid Info handle = 6.\n";
     for (Outcome outcome : allOutcomes) {
         SCOPED_TRACE(outcomeName(outcome));
         ScriptedKra kra;
@@ -510,17 +524,19 @@ TEST(PictureLoader, AFailedRaidLevelIsRecordedAndTheLevelsThatSucceededStay) {
         switch (outcome) {
         case Outcome::ThrowsError:
         case Outcome::ThrowsPointer:
-            expected = {std::string(ScriptedKraSupport::ThrownMessage) + "\n" + lines,
-                        std::string(ScriptedKraSupport::ThrownDebug) +
-                            "\nExcpetion thrown in GetRaidLevelInfo()AxoData::AxoDataSource::GetRaidLevelInfo"};
+            expected = {
+                std::string(ScriptedKraSupport::ThrownMessage) + "\n" + lines,
+                std::string(ScriptedKraSupport::ThrownDebug) +
+                    "\nExcpetion thrown in GetRaidLevelInfo()AxoData::AxoDataSource::GetRaidLevelInfo"};
             break;
         case Outcome::ThrowsOther:
             expected = {"Unknown fault or exception in KraGetRaidLevelInfo()\n" + lines, ""};
             break;
         case Outcome::FailsRecord:
-            expected = {recordCodeString() + "\n" + ScriptedKraSupport::RecordMessage + "\n" + lines,
-                        std::string(ScriptedKraSupport::RecordDebug) +
-                            "\nError returned by KraGetRaidLevelInfo() in AxoData::AxoDataSource::GetRaidLevelInfo"};
+            expected = {
+                recordCodeString() + "\n" + ScriptedKraSupport::RecordMessage + "\n" + lines,
+                std::string(ScriptedKraSupport::RecordDebug) +
+                    "\nError returned by KraGetRaidLevelInfo() in AxoData::AxoDataSource::GetRaidLevelInfo"};
             break;
         }
         expectLines(errorsOf(result), outcome, expected);
@@ -540,10 +556,10 @@ TEST(PictureLoader, RaidLevelsOfAHandleWithoutARaidInfoAreAnErrorOfTheirOwn) {
     ASSERT_EQ(errors.size(), 2u);
     // Built from a default error object: its type and code are those of a success.
     EXPECT_EQ(errors[0]->ErrorType, 0);
-    EXPECT_EQ(errors[0]->ErrorMessage,
-              u"Could not get RAID information for RAID Level handle 5. in GetRaidLevelInfo()\n\nRaid Info handle = 5.\n");
-    EXPECT_EQ(errors[1]->ErrorMessage,
-              u"Could not get RAID information for RAID Level handle 6. in GetRaidLevelInfo()\n\nRaid Info handle = 6.\n");
+    EXPECT_EQ(errors[0]->ErrorMessage, u"Could not get RAID information for RAID Level handle 5. in "
+                                       u"GetRaidLevelInfo()\n\nRaid Info handle = 5.\n");
+    EXPECT_EQ(errors[1]->ErrorMessage, u"Could not get RAID information for RAID Level handle 6. in "
+                                       u"GetRaidLevelInfo()\n\nRaid Info handle = 6.\n");
 }
 
 TEST(PictureLoader, AHandleOfAnotherKindKeepsTheRecordStoredFirst) {

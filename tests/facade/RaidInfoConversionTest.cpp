@@ -24,25 +24,27 @@ std::shared_ptr<AxoData::managed_RaidLevelInfo> convertLevel(const _KRA_RaidLeve
 TEST(RaidInfoConversion, Numbers) {
     using N = _KRA_RaidInfo;
     using M = AxoData::managed_RaidInfo;
-    ConversionCases::CheckNumbers<N, M>(convertInfo, {
-                                                         AXO_NUMBER(raidHandle, raidHandle),
-                                                         AXO_NUMBER(maxDisksPerArray, maxDisksPerArray),
-                                                         AXO_NUMBER(maxRaidDisksSupported, maxRaidDisksSupported),
-                                                         AXO_NUMBER(maxVolumesPerArray, maxVolumesPerArray),
-                                                         AXO_NUMBER(maxVolumesPerHba, maxVolumesPerHba),
-                                                     });
+    ConversionCases::CheckNumbers<N, M>(convertInfo,
+                                        {
+                                            AXO_NUMBER(raidHandle, raidHandle),
+                                            AXO_NUMBER(maxDisksPerArray, maxDisksPerArray),
+                                            AXO_NUMBER(maxRaidDisksSupported, maxRaidDisksSupported),
+                                            AXO_NUMBER(maxVolumesPerArray, maxVolumesPerArray),
+                                            AXO_NUMBER(maxVolumesPerHba, maxVolumesPerHba),
+                                        });
 }
 
 TEST(RaidInfoConversion, Flags) {
     using N = _KRA_RaidInfo;
     using M = AxoData::managed_RaidInfo;
-    ConversionCases::CheckFlags<N, M>(convertInfo, {
-                                                       AXO_FLAG(raidEnabled, raidEnabled),
-                                                       AXO_FLAG(supportsGlobalSpare, supportsGlobalSpare),
-                                                       AXO_FLAG(supportsDedicatedSpare, supportsDedicatedSpare),
-                                                       AXO_FLAG(supportsCreateFromExisting, supportsCreateFromExisting),
-                                                       AXO_FLAG(supportsEmptyArrays, supportsEmptyArrays),
-                                                   });
+    ConversionCases::CheckFlags<N, M>(convertInfo,
+                                      {
+                                          AXO_FLAG(raidEnabled, raidEnabled),
+                                          AXO_FLAG(supportsGlobalSpare, supportsGlobalSpare),
+                                          AXO_FLAG(supportsDedicatedSpare, supportsDedicatedSpare),
+                                          AXO_FLAG(supportsCreateFromExisting, supportsCreateFromExisting),
+                                          AXO_FLAG(supportsEmptyArrays, supportsEmptyArrays),
+                                      });
 }
 
 TEST(RaidInfoConversion, LeavesTheLevelsToTheDataSource) {
@@ -132,12 +134,17 @@ TEST(RaidLevelInfoConversion, MigrationsFollowTheMasksInAscendingLevelOrder) {
         {0, Raid5, {}},
         {RaidSDR0 | RaidMebo | Raid0,
          RaidMebo,
-         {{managed_RaidLevel::Raid0, false}, {managed_RaidLevel::RaidMebo, true}, {managed_RaidLevel::RaidSDR0, false}}},
-        {RaidUnknown | Raid60, RaidUnknown, {{managed_RaidLevel::Raid60, false}, {managed_RaidLevel::RaidUnknown, true}}},
+         {{managed_RaidLevel::Raid0, false},
+          {managed_RaidLevel::RaidMebo, true},
+          {managed_RaidLevel::RaidSDR0, false}}},
+        {RaidUnknown | Raid60,
+         RaidUnknown,
+         {{managed_RaidLevel::Raid60, false}, {managed_RaidLevel::RaidUnknown, true}}},
         {0x100, 0, {}}, // a bit that names no level
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << "targets 0x" << c.targets << " disk add 0x" << c.diskAdd);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << "targets 0x" << c.targets << " disk add 0x" << c.diskAdd);
         _KRA_RaidLevelInfo native = supportedLevel();
         native.migrSupport = c.targets;
         native.migrDiskAdd = c.diskAdd;
@@ -145,7 +152,8 @@ TEST(RaidLevelInfoConversion, MigrationsFollowTheMasksInAscendingLevelOrder) {
         ASSERT_EQ(managed->supportedMigrations.size(), c.migrations.size());
         for (std::size_t index = 0; index < c.migrations.size(); ++index) {
             EXPECT_EQ(managed->supportedMigrations[index]->raidLevel, c.migrations[index].first) << index;
-            EXPECT_EQ(managed->supportedMigrations[index]->diskAddRequired, c.migrations[index].second) << index;
+            EXPECT_EQ(managed->supportedMigrations[index]->diskAddRequired, c.migrations[index].second)
+                << index;
         }
     }
 }
@@ -173,7 +181,8 @@ TEST(RaidLevelInfoConversion, StripSizesFollowTheMaskInAscendingOrder) {
         {0x10000, {}}, // beyond the largest size
         {0x7E,
          {managed_StripSize::StripSize4kB, managed_StripSize::StripSize8kB, managed_StripSize::StripSize16kB,
-          managed_StripSize::StripSize32kB, managed_StripSize::StripSize64kB, managed_StripSize::StripSize128kB}},
+          managed_StripSize::StripSize32kB, managed_StripSize::StripSize64kB,
+          managed_StripSize::StripSize128kB}},
     };
     for (const Case& c : cases) {
         _KRA_RaidLevelInfo native = supportedLevel();
@@ -183,9 +192,9 @@ TEST(RaidLevelInfoConversion, StripSizesFollowTheMaskInAscendingOrder) {
 }
 
 TEST(RaidLevelInfoConversion, EveryLevelOffersTheThreeWriteHoleModes) {
-    const std::vector<managed_RaidWriteHole> offered = {managed_RaidWriteHole::RaidWriteHoleModeOff,
-                                                        managed_RaidWriteHole::RaidWriteHoleModeDistributed,
-                                                        managed_RaidWriteHole::RaidWriteHoleModeJournalingDrive};
+    const std::vector<managed_RaidWriteHole> offered = {
+        managed_RaidWriteHole::RaidWriteHoleModeOff, managed_RaidWriteHole::RaidWriteHoleModeDistributed,
+        managed_RaidWriteHole::RaidWriteHoleModeJournalingDrive};
     _KRA_RaidLevelInfo redundant = supportedLevel();
     redundant.isRedundant = 1;
     EXPECT_EQ(convertLevel(redundant)->rwhSupported, offered);

@@ -52,14 +52,15 @@ template <typename Value> std::string Text(const std::vector<Value>& values) {
     return text + "]";
 }
 
-template <typename Record> using Table = std::vector<std::pair<const char*, std::function<std::string(const Record&)>>>;
+template <typename Record>
+using Table = std::vector<std::pair<const char*, std::function<std::string(const Record&)>>>;
 
 // Each field of the record as "name=value" lines.
 template <typename Record> std::string Describe(const Record& record);
 
-#define AXO_FIELD(field)                                                                                         \
-    {                                                                                                            \
-        #field, [](const R& record) { return Text(record.field); }                                               \
+#define AXO_FIELD(field)                                                                                     \
+    {                                                                                                        \
+#field, [](const R& record) { return Text(record.field); }                                           \
     }
 
 template <typename Record> const Table<Record>& TableOf();
@@ -85,21 +86,29 @@ template <> inline const Table<managed_VersionInfo>& TableOf() {
 
 template <> inline const Table<managed_HardwareVersion>& TableOf() {
     using R = managed_HardwareVersion;
-    static const Table<R> table = {AXO_FIELD(vendorId),           AXO_FIELD(deviceId),     AXO_FIELD(subSystemId),
-                                   AXO_FIELD(hardwareRevisionId), AXO_FIELD(subClassCode), AXO_FIELD(subVendorId)};
+    static const Table<R> table = {AXO_FIELD(vendorId),     AXO_FIELD(deviceId),
+                                   AXO_FIELD(subSystemId),  AXO_FIELD(hardwareRevisionId),
+                                   AXO_FIELD(subClassCode), AXO_FIELD(subVendorId)};
     return table;
 }
 
 template <> inline const Table<managed_SystemInfo>& TableOf() {
     using R = managed_SystemInfo;
     static const Table<R> table = {
-        AXO_FIELD(interfaceVersionMajor),  AXO_FIELD(interfaceVersionMinor),
-        AXO_FIELD(libraryVersion),         AXO_FIELD(maxSessions),
-        AXO_FIELD(setVolCacheSizeSupport), AXO_FIELD(passthroughCommandSupport),
-        AXO_FIELD(libraryVersionInfo),     AXO_FIELD(isEnterprise),
-        AXO_FIELD(isEmailDisabled),        AXO_FIELD(isReadPatrolEnabled),
-        AXO_FIELD(isHoxEnabled),           AXO_FIELD(isNvmeEnabled),
-        AXO_FIELD(isVolumeWriteBackCacheEnabled), AXO_FIELD(isCloseRaidWriteHoleEnabled),
+        AXO_FIELD(interfaceVersionMajor),
+        AXO_FIELD(interfaceVersionMinor),
+        AXO_FIELD(libraryVersion),
+        AXO_FIELD(maxSessions),
+        AXO_FIELD(setVolCacheSizeSupport),
+        AXO_FIELD(passthroughCommandSupport),
+        AXO_FIELD(libraryVersionInfo),
+        AXO_FIELD(isEnterprise),
+        AXO_FIELD(isEmailDisabled),
+        AXO_FIELD(isReadPatrolEnabled),
+        AXO_FIELD(isHoxEnabled),
+        AXO_FIELD(isNvmeEnabled),
+        AXO_FIELD(isVolumeWriteBackCacheEnabled),
+        AXO_FIELD(isCloseRaidWriteHoleEnabled),
     };
     return table;
 }
@@ -113,27 +122,48 @@ template <> inline const Table<managed_StorageFilterInfo>& TableOf() {
 template <> inline const Table<managed_ControllerInfo>& TableOf() {
     using R = managed_ControllerInfo;
     static const Table<R> table = {
-        AXO_FIELD(controllerHandle),        AXO_FIELD(controllerAddress),
-        AXO_FIELD(controllerName),          AXO_FIELD(controllerType),
-        AXO_FIELD(raidInfoHandle),          AXO_FIELD(driverVer),
-        AXO_FIELD(prebootManagerVer),       AXO_FIELD(hardwareVer),
-        AXO_FIELD(prebootManagerLoaded),    AXO_FIELD(twoTbVolumePrebootSupport),
-        AXO_FIELD(twoTbDiskPrebootSupport), AXO_FIELD(disableESataSpanning),
-        AXO_FIELD(xorSupported),            AXO_FIELD(nvsramSupported),
-        AXO_FIELD(phyLocateSupport),        AXO_FIELD(phyRemoveDiskSupport),
-        AXO_FIELD(diskUnlockSupport),       AXO_FIELD(assignStoragePoolSupport),
-        AXO_FIELD(markAsNormalSupport),     AXO_FIELD(volumeDeleteSupport),
-        AXO_FIELD(arrayCreateSupport),      AXO_FIELD(raidLevelModifySupport),
-        AXO_FIELD(volumeRenameSupport),     AXO_FIELD(addDisksToArraySupport),
-        AXO_FIELD(volumeSetCachePolicySupport), AXO_FIELD(volumeCancelVerifySupport),
-        AXO_FIELD(markAsSpareSupport),      AXO_FIELD(readPatrolSupport),
-        AXO_FIELD(readPatrolEnabled),       AXO_FIELD(rohiSupport),
-        AXO_FIELD(rohiEnabled),             AXO_FIELD(driverVersionInfo),
-        AXO_FIELD(preBootMgrVersionInfo),   AXO_FIELD(totalNumberOfPorts),
-        AXO_FIELD(totalSupportedDisks),     AXO_FIELD(supportsUnlock),
-        AXO_FIELD(supportsLocateLed),       AXO_FIELD(supportsRemoveDisk),
-        AXO_FIELD(enableCoercion),          AXO_FIELD(supportsZpodd),
-        AXO_FIELD(supportsTwoTbDisks),      AXO_FIELD(supportsRaid),
+        AXO_FIELD(controllerHandle),
+        AXO_FIELD(controllerAddress),
+        AXO_FIELD(controllerName),
+        AXO_FIELD(controllerType),
+        AXO_FIELD(raidInfoHandle),
+        AXO_FIELD(driverVer),
+        AXO_FIELD(prebootManagerVer),
+        AXO_FIELD(hardwareVer),
+        AXO_FIELD(prebootManagerLoaded),
+        AXO_FIELD(twoTbVolumePrebootSupport),
+        AXO_FIELD(twoTbDiskPrebootSupport),
+        AXO_FIELD(disableESataSpanning),
+        AXO_FIELD(xorSupported),
+        AXO_FIELD(nvsramSupported),
+        AXO_FIELD(phyLocateSupport),
+        AXO_FIELD(phyRemoveDiskSupport),
+        AXO_FIELD(diskUnlockSupport),
+        AXO_FIELD(assignStoragePoolSupport),
+        AXO_FIELD(markAsNormalSupport),
+        AXO_FIELD(volumeDeleteSupport),
+        AXO_FIELD(arrayCreateSupport),
+        AXO_FIELD(raidLevelModifySupport),
+        AXO_FIELD(volumeRenameSupport),
+        AXO_FIELD(addDisksToArraySupport),
+        AXO_FIELD(volumeSetCachePolicySupport),
+        AXO_FIELD(volumeCancelVerifySupport),
+        AXO_FIELD(markAsSpareSupport),
+        AXO_FIELD(readPatrolSupport),
+        AXO_FIELD(readPatrolEnabled),
+        AXO_FIELD(rohiSupport),
+        AXO_FIELD(rohiEnabled),
+        AXO_FIELD(driverVersionInfo),
+        AXO_FIELD(preBootMgrVersionInfo),
+        AXO_FIELD(totalNumberOfPorts),
+        AXO_FIELD(totalSupportedDisks),
+        AXO_FIELD(supportsUnlock),
+        AXO_FIELD(supportsLocateLed),
+        AXO_FIELD(supportsRemoveDisk),
+        AXO_FIELD(enableCoercion),
+        AXO_FIELD(supportsZpodd),
+        AXO_FIELD(supportsTwoTbDisks),
+        AXO_FIELD(supportsRaid),
         AXO_FIELD(prebootType),
     };
     return table;
@@ -141,19 +171,25 @@ template <> inline const Table<managed_ControllerInfo>& TableOf() {
 
 template <> inline const Table<managed_PortInfo>& TableOf() {
     using R = managed_PortInfo;
-    static const Table<R> table = {AXO_FIELD(portHandle),      AXO_FIELD(portAddress),       AXO_FIELD(numPhys),
-                                   AXO_FIELD(localDeviceType), AXO_FIELD(localDeviceHandle), AXO_FIELD(connectedToPort)};
+    static const Table<R> table = {AXO_FIELD(portHandle),        AXO_FIELD(portAddress),
+                                   AXO_FIELD(numPhys),           AXO_FIELD(localDeviceType),
+                                   AXO_FIELD(localDeviceHandle), AXO_FIELD(connectedToPort)};
     return table;
 }
 
 template <> inline const Table<managed_PhyPerformanceCounts>& TableOf() {
     using R = managed_PhyPerformanceCounts;
     static const Table<R> table = {
-        AXO_FIELD(invalildDWORDsCount),      AXO_FIELD(receivedFramesCount),
-        AXO_FIELD(transmittedFramesCount),   AXO_FIELD(receivedDWORDsCount),
-        AXO_FIELD(transmittedDWORDsCount),   AXO_FIELD(syncLostCount),
-        AXO_FIELD(runningDisparityErrorsCount), AXO_FIELD(crcErrorsCount),
-        AXO_FIELD(shortFramesReceivedCount), AXO_FIELD(doneFrameReceivedCount),
+        AXO_FIELD(invalildDWORDsCount),
+        AXO_FIELD(receivedFramesCount),
+        AXO_FIELD(transmittedFramesCount),
+        AXO_FIELD(receivedDWORDsCount),
+        AXO_FIELD(transmittedDWORDsCount),
+        AXO_FIELD(syncLostCount),
+        AXO_FIELD(runningDisparityErrorsCount),
+        AXO_FIELD(crcErrorsCount),
+        AXO_FIELD(shortFramesReceivedCount),
+        AXO_FIELD(doneFrameReceivedCount),
         AXO_FIELD(phyResetCount),
     };
     return table;
@@ -162,22 +198,42 @@ template <> inline const Table<managed_PhyPerformanceCounts>& TableOf() {
 template <> inline const Table<managed_PhyInfo>& TableOf() {
     using R = managed_PhyInfo;
     static const Table<R> table = {
-        AXO_FIELD(controllerHandle),   AXO_FIELD(phyHandle),      AXO_FIELD(phyAddress),
-        AXO_FIELD(phyNumber),          AXO_FIELD(protocol),       AXO_FIELD(associatedPort),
-        AXO_FIELD(deviceType),         AXO_FIELD(deviceHandle),   AXO_FIELD(isExternal),
-        AXO_FIELD(hotPlugCap),         AXO_FIELD(hasInterLock),   AXO_FIELD(hasColdPresenceDetection),
-        AXO_FIELD(isPopulated),        AXO_FIELD(hasPortMultiplierAttached), AXO_FIELD(minHWLinkSpeed),
-        AXO_FIELD(maxHWLinkSpeed),     AXO_FIELD(minLinkSpeed),   AXO_FIELD(maxLinkSpeed),
-        AXO_FIELD(negotiatedLinkSpeed), AXO_FIELD(phyPerformanceCounts), AXO_FIELD(linkWidth),
+        AXO_FIELD(controllerHandle),
+        AXO_FIELD(phyHandle),
+        AXO_FIELD(phyAddress),
+        AXO_FIELD(phyNumber),
+        AXO_FIELD(protocol),
+        AXO_FIELD(associatedPort),
+        AXO_FIELD(deviceType),
+        AXO_FIELD(deviceHandle),
+        AXO_FIELD(isExternal),
+        AXO_FIELD(hotPlugCap),
+        AXO_FIELD(hasInterLock),
+        AXO_FIELD(hasColdPresenceDetection),
+        AXO_FIELD(isPopulated),
+        AXO_FIELD(hasPortMultiplierAttached),
+        AXO_FIELD(minHWLinkSpeed),
+        AXO_FIELD(maxHWLinkSpeed),
+        AXO_FIELD(minLinkSpeed),
+        AXO_FIELD(maxLinkSpeed),
+        AXO_FIELD(negotiatedLinkSpeed),
+        AXO_FIELD(phyPerformanceCounts),
+        AXO_FIELD(linkWidth),
     };
     return table;
 }
 
 template <> inline const Table<managed_ArrayInfo>& TableOf() {
     using R = managed_ArrayInfo;
-    static const Table<R> table = {AXO_FIELD(arrayHandle),      AXO_FIELD(controllerHandle), AXO_FIELD(name),
-                                   AXO_FIELD(state),            AXO_FIELD(totalSize),        AXO_FIELD(freeSize),
-                                   AXO_FIELD(writeCachePolicy), AXO_FIELD(numDisks),         AXO_FIELD(numVolumes),
+    static const Table<R> table = {AXO_FIELD(arrayHandle),
+                                   AXO_FIELD(controllerHandle),
+                                   AXO_FIELD(name),
+                                   AXO_FIELD(state),
+                                   AXO_FIELD(totalSize),
+                                   AXO_FIELD(freeSize),
+                                   AXO_FIELD(writeCachePolicy),
+                                   AXO_FIELD(numDisks),
+                                   AXO_FIELD(numVolumes),
                                    AXO_FIELD(minDiskSize)};
     return table;
 }
@@ -191,12 +247,23 @@ template <> inline const Table<managed_MigrationInfo>& TableOf() {
 template <> inline const Table<managed_RaidLevelInfo>& TableOf() {
     using R = managed_RaidLevelInfo;
     static const Table<R> table = {
-        AXO_FIELD(raidLevel),     AXO_FIELD(minDisks),          AXO_FIELD(maxDisks),
-        AXO_FIELD(defaultStripSize), AXO_FIELD(migrSupport),    AXO_FIELD(migrDiskAdd),
-        AXO_FIELD(defaultDomain), AXO_FIELD(isRedundant),       AXO_FIELD(evenDiskCount),
-        AXO_FIELD(oddDiskCount),  AXO_FIELD(sizeAlgorithm),     AXO_FIELD(quarnSsdDefStripSize),
-        AXO_FIELD(stripSizesSupported), AXO_FIELD(supportedMigrations), AXO_FIELD(rwhSupported),
-        AXO_FIELD(isSupported),   AXO_FIELD(isCreated),
+        AXO_FIELD(raidLevel),
+        AXO_FIELD(minDisks),
+        AXO_FIELD(maxDisks),
+        AXO_FIELD(defaultStripSize),
+        AXO_FIELD(migrSupport),
+        AXO_FIELD(migrDiskAdd),
+        AXO_FIELD(defaultDomain),
+        AXO_FIELD(isRedundant),
+        AXO_FIELD(evenDiskCount),
+        AXO_FIELD(oddDiskCount),
+        AXO_FIELD(sizeAlgorithm),
+        AXO_FIELD(quarnSsdDefStripSize),
+        AXO_FIELD(stripSizesSupported),
+        AXO_FIELD(supportedMigrations),
+        AXO_FIELD(rwhSupported),
+        AXO_FIELD(isSupported),
+        AXO_FIELD(isCreated),
     };
     return table;
 }
@@ -212,10 +279,17 @@ inline std::string Text(const std::map<managed_RaidLevel, std::shared_ptr<manage
 template <> inline const Table<managed_RaidInfo>& TableOf() {
     using R = managed_RaidInfo;
     static const Table<R> table = {
-        AXO_FIELD(raidHandle),          AXO_FIELD(maxDisksPerArray),     AXO_FIELD(maxRaidDisksSupported),
-        AXO_FIELD(maxVolumesPerArray),  AXO_FIELD(maxVolumesPerHba),     AXO_FIELD(raidEnabled),
-        AXO_FIELD(supportsGlobalSpare), AXO_FIELD(supportsDedicatedSpare), AXO_FIELD(supportsCreateFromExisting),
-        AXO_FIELD(supportsEmptyArrays), AXO_FIELD(raidLevelInfo),
+        AXO_FIELD(raidHandle),
+        AXO_FIELD(maxDisksPerArray),
+        AXO_FIELD(maxRaidDisksSupported),
+        AXO_FIELD(maxVolumesPerArray),
+        AXO_FIELD(maxVolumesPerHba),
+        AXO_FIELD(raidEnabled),
+        AXO_FIELD(supportsGlobalSpare),
+        AXO_FIELD(supportsDedicatedSpare),
+        AXO_FIELD(supportsCreateFromExisting),
+        AXO_FIELD(supportsEmptyArrays),
+        AXO_FIELD(raidLevelInfo),
     };
     return table;
 }
@@ -223,21 +297,50 @@ template <> inline const Table<managed_RaidInfo>& TableOf() {
 template <> inline const Table<managed_EndDeviceInfo>& TableOf() {
     using R = managed_EndDeviceInfo;
     static const Table<R> table = {
-        AXO_FIELD(endDeviceHandle),  AXO_FIELD(controllerHandle),   AXO_FIELD(endDeviceState),
-        AXO_FIELD(endDeviceAddress), AXO_FIELD(deviceType),         AXO_FIELD(raidInfoHandle),
-        AXO_FIELD(arrayHandle),      AXO_FIELD(slotAddress),        AXO_FIELD(storagePool),
-        AXO_FIELD(serialNo),         AXO_FIELD(model),              AXO_FIELD(firmware),
-        AXO_FIELD(diskType),         AXO_FIELD(state),              AXO_FIELD(usage),
-        AXO_FIELD(totalSize),        AXO_FIELD(blockSize),          AXO_FIELD(blockTotal),
-        AXO_FIELD(blockFree),        AXO_FIELD(writeCachePolicy),   AXO_FIELD(systemDisk),
-        AXO_FIELD(slotNumber),       AXO_FIELD(currentSpeed),       AXO_FIELD(hasNCQSupport),
-        AXO_FIELD(ncqDepth),         AXO_FIELD(hasPartition),       AXO_FIELD(partitionTableType),
-        AXO_FIELD(hasSpaceForMetadata), AXO_FIELD(logSectorSize),   AXO_FIELD(physSectorSize),
-        AXO_FIELD(isSSD),            AXO_FIELD(isx8A),              AXO_FIELD(isx8B),
-        AXO_FIELD(isR10A),           AXO_FIELD(isR10B),             AXO_FIELD(isVekConnected),
-        AXO_FIELD(locateLEDSupport), AXO_FIELD(removeDiskSupport),  AXO_FIELD(isPrebootVisible),
-        AXO_FIELD(isMasterDisk),     AXO_FIELD(diskSecuritySetting), AXO_FIELD(ledState),
-        AXO_FIELD(PCISlotNumber),    AXO_FIELD(SystemIoBusNumber),
+        AXO_FIELD(endDeviceHandle),
+        AXO_FIELD(controllerHandle),
+        AXO_FIELD(endDeviceState),
+        AXO_FIELD(endDeviceAddress),
+        AXO_FIELD(deviceType),
+        AXO_FIELD(raidInfoHandle),
+        AXO_FIELD(arrayHandle),
+        AXO_FIELD(slotAddress),
+        AXO_FIELD(storagePool),
+        AXO_FIELD(serialNo),
+        AXO_FIELD(model),
+        AXO_FIELD(firmware),
+        AXO_FIELD(diskType),
+        AXO_FIELD(state),
+        AXO_FIELD(usage),
+        AXO_FIELD(totalSize),
+        AXO_FIELD(blockSize),
+        AXO_FIELD(blockTotal),
+        AXO_FIELD(blockFree),
+        AXO_FIELD(writeCachePolicy),
+        AXO_FIELD(systemDisk),
+        AXO_FIELD(slotNumber),
+        AXO_FIELD(currentSpeed),
+        AXO_FIELD(hasNCQSupport),
+        AXO_FIELD(ncqDepth),
+        AXO_FIELD(hasPartition),
+        AXO_FIELD(partitionTableType),
+        AXO_FIELD(hasSpaceForMetadata),
+        AXO_FIELD(logSectorSize),
+        AXO_FIELD(physSectorSize),
+        AXO_FIELD(isSSD),
+        AXO_FIELD(isx8A),
+        AXO_FIELD(isx8B),
+        AXO_FIELD(isR10A),
+        AXO_FIELD(isR10B),
+        AXO_FIELD(isVekConnected),
+        AXO_FIELD(locateLEDSupport),
+        AXO_FIELD(removeDiskSupport),
+        AXO_FIELD(isPrebootVisible),
+        AXO_FIELD(isMasterDisk),
+        AXO_FIELD(diskSecuritySetting),
+        AXO_FIELD(ledState),
+        AXO_FIELD(PCISlotNumber),
+        AXO_FIELD(SystemIoBusNumber),
     };
     return table;
 }
@@ -245,16 +348,20 @@ template <> inline const Table<managed_EndDeviceInfo>& TableOf() {
 template <> inline const Table<managed_VolumeInfo>& TableOf() {
     using R = managed_VolumeInfo;
     static const Table<R> table = {
-        AXO_FIELD(volumeHandle),     AXO_FIELD(controllerHandle),  AXO_FIELD(arrayHandle),
-        AXO_FIELD(arrayOrdinal),     AXO_FIELD(volumeName),        AXO_FIELD(kraVolumeState),
-        AXO_FIELD(kraRaidLevel),     AXO_FIELD(zulState),          AXO_FIELD(zulRaidLevel),
-        AXO_FIELD(totalSize),        AXO_FIELD(stripSize),         AXO_FIELD(zulRwhMode),
-        AXO_FIELD(numDisks),         AXO_FIELD(migrProgress),      AXO_FIELD(cachePolicy),
-        AXO_FIELD(systemVolume),     AXO_FIELD(bootableVolume),    AXO_FIELD(migrating),
-        AXO_FIELD(initialized),      AXO_FIELD(verifyErrors),      AXO_FIELD(verifyBadBlocks),
-        AXO_FIELD(logicalSectorSize), AXO_FIELD(physicalSectorSize), AXO_FIELD(meboSyncSetting),
-        AXO_FIELD(isNvCache),        AXO_FIELD(isAccelerated),     AXO_FIELD(isExtraSpaceVol),
-        AXO_FIELD(journalingDriveHandle),
+        AXO_FIELD(volumeHandle),       AXO_FIELD(controllerHandle),
+        AXO_FIELD(arrayHandle),        AXO_FIELD(arrayOrdinal),
+        AXO_FIELD(volumeName),         AXO_FIELD(kraVolumeState),
+        AXO_FIELD(kraRaidLevel),       AXO_FIELD(zulState),
+        AXO_FIELD(zulRaidLevel),       AXO_FIELD(totalSize),
+        AXO_FIELD(stripSize),          AXO_FIELD(zulRwhMode),
+        AXO_FIELD(numDisks),           AXO_FIELD(migrProgress),
+        AXO_FIELD(cachePolicy),        AXO_FIELD(systemVolume),
+        AXO_FIELD(bootableVolume),     AXO_FIELD(migrating),
+        AXO_FIELD(initialized),        AXO_FIELD(verifyErrors),
+        AXO_FIELD(verifyBadBlocks),    AXO_FIELD(logicalSectorSize),
+        AXO_FIELD(physicalSectorSize), AXO_FIELD(meboSyncSetting),
+        AXO_FIELD(isNvCache),          AXO_FIELD(isAccelerated),
+        AXO_FIELD(isExtraSpaceVol),    AXO_FIELD(journalingDriveHandle),
     };
     return table;
 }

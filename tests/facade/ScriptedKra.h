@@ -80,25 +80,26 @@ public:
             return answer("KraGetStorageFilterInfo", AnyHandle);
         };
         kra.getControllerHandles = list("KraGetControllerHandles", controllers);
-        kra.getControllerInfo = info<_KRA_ControllerInfo>("KraGetControllerInfo",
-                                                          [](_KRA_ControllerInfo& r, std::uint32_t h) { r.controllerHandle = h; });
+        kra.getControllerInfo = info<_KRA_ControllerInfo>(
+            "KraGetControllerInfo", [](_KRA_ControllerInfo& r, std::uint32_t h) { r.controllerHandle = h; });
         kra.getArrayHandles = list("KraGetArrayHandles", arrays);
-        kra.getArrayInfo =
-            info<_KRA_ArrayInfo>("KraGetArrayInfo", [](_KRA_ArrayInfo& r, std::uint32_t h) { r.arrayHandle = h; });
+        kra.getArrayInfo = info<_KRA_ArrayInfo>(
+            "KraGetArrayInfo", [](_KRA_ArrayInfo& r, std::uint32_t h) { r.arrayHandle = h; });
         kra.getEndDeviceHandles = list("KraGetEndDeviceHandles", endDevices);
         kra.getEndDeviceInfo = info<_KRA_EndDeviceInfo>(
             "KraGetEndDeviceInfo", [](_KRA_EndDeviceInfo& r, std::uint32_t h) { r.endDeviceHandle = h; });
         kra.getPortHandles = list("KraGetPortHandles", ports);
-        kra.getPortInfo =
-            info<_KRA_PortInfo>("KraGetPortInfo", [](_KRA_PortInfo& r, std::uint32_t h) { r.portHandle = h; });
+        kra.getPortInfo = info<_KRA_PortInfo>("KraGetPortInfo",
+                                              [](_KRA_PortInfo& r, std::uint32_t h) { r.portHandle = h; });
         kra.getPhyHandles = list("KraGetPhyHandles", phys);
-        kra.getPhyInfo = info<_KRA_PhyInfo>("KraGetPhyInfo", [](_KRA_PhyInfo& r, std::uint32_t h) { r.phyHandle = h; });
+        kra.getPhyInfo =
+            info<_KRA_PhyInfo>("KraGetPhyInfo", [](_KRA_PhyInfo& r, std::uint32_t h) { r.phyHandle = h; });
         kra.getRaidInfoHandles = list("KraGetRaidInfoHandles", raidInfos);
-        kra.getRaidInfo =
-            info<_KRA_RaidInfo>("KraGetRaidInfo", [](_KRA_RaidInfo& r, std::uint32_t h) { r.raidHandle = h; });
+        kra.getRaidInfo = info<_KRA_RaidInfo>("KraGetRaidInfo",
+                                              [](_KRA_RaidInfo& r, std::uint32_t h) { r.raidHandle = h; });
         kra.getVolumeHandles = list("KraGetVolumeHandles", volumes);
-        kra.getVolumeInfo =
-            info<_KRA_VolumeInfo>("KraGetVolumeInfo", [](_KRA_VolumeInfo& r, std::uint32_t h) { r.volumeHandle = h; });
+        kra.getVolumeInfo = info<_KRA_VolumeInfo>(
+            "KraGetVolumeInfo", [](_KRA_VolumeInfo& r, std::uint32_t h) { r.volumeHandle = h; });
         scriptActions();
         kra.getRaidLevelInfo = [this](DWORD session, DWORD handle, _KRA_RaidLevel level,
                                       _KRA_RaidLevelInfo* record) {
@@ -133,9 +134,9 @@ public:
     // When a list does not fit, the count written back (the complete list by default).
     std::map<std::string, std::uint32_t> neededCounts;
 
-    std::vector<std::string> calls;              // "Function" or "Function handle"
-    std::vector<std::uint32_t> listCapacities;   // of every handle-list call, in order
-    std::vector<std::uint32_t> askedLevels;      // of every RAID-level call, in order
+    std::vector<std::string> calls;            // "Function" or "Function handle"
+    std::vector<std::uint32_t> listCapacities; // of every handle-list call, in order
+    std::vector<std::uint32_t> askedLevels;    // of every RAID-level call, in order
     std::vector<std::uint32_t> closedSessions;
 
     // What the last unlock received. The password is kept for comparison only and
@@ -216,30 +217,29 @@ private:
                        handles(params.disks, params.diskCount) + " count=" + number(params.diskCount) +
                            " source=" + number(params.source) + " name=" + text(params.volumeName, 17) +
                            " strip=" + number(params.stripSize) + " level=" + number(params.raidLevel) +
-                           " size=" + number(params.volumeSizeBytes) + " rwh=" + number(params.raidWriteHole) +
-                           " jd=" + number(params.journalingDrive));
+                           " size=" + number(params.volumeSizeBytes) +
+                           " rwh=" + number(params.raidWriteHole) + " jd=" + number(params.journalingDrive));
         };
         kra.volumeCreate = [this](_ZUL_CreateFromArrayParams params) {
-            return act("KraVolumeCreate", "array=" + number(params.array) + " name=" + text(params.volumeName, 17) +
-                                              " strip=" + number(params.stripSize) +
-                                              " level=" + number(params.raidLevel) +
-                                              " size=" + number(params.volumeSizeBytes) +
-                                              " rwh=" + number(params.raidWriteHole) +
-                                              " jd=" + number(params.journalingDrive));
+            return act("KraVolumeCreate",
+                       "array=" + number(params.array) + " name=" + text(params.volumeName, 17) +
+                           " strip=" + number(params.stripSize) + " level=" + number(params.raidLevel) +
+                           " size=" + number(params.volumeSizeBytes) +
+                           " rwh=" + number(params.raidWriteHole) + " jd=" + number(params.journalingDrive));
         };
         kra.raidLevelModify = [this](DWORD volume, _ZUL_RaidLevelModifyParams* params) {
-            return act("KraRaidLevelModify", number(volume) + " strip=" + number(params->stripSize) + " level=" +
-                                                 number(params->raidLevel) + " size=" +
-                                                 number(params->volumeSizeBytes) + " disks=" +
-                                                 handles(params->disks, params->diskCount) +
+            return act("KraRaidLevelModify", number(volume) + " strip=" + number(params->stripSize) +
+                                                 " level=" + number(params->raidLevel) +
+                                                 " size=" + number(params->volumeSizeBytes) +
+                                                 " disks=" + handles(params->disks, params->diskCount) +
                                                  " count=" + number(params->diskCount));
         };
         kra.volumeRename = [this](DWORD volume, const char* name) {
             return act("KraVolumeRename", number(volume) + " " + name);
         };
         kra.addDisksToArray = [this](DWORD array, DWORD* disks, DWORD count, _ZUL_StripSize strip) {
-            return act("KraAddDisksToArray",
-                       number(array) + " " + handles(disks, count) + " " + number(count) + " " + number(strip));
+            return act("KraAddDisksToArray", number(array) + " " + handles(disks, count) + " " +
+                                                 number(count) + " " + number(strip));
         };
         kra.expandVolume = words<DWORD, std::uint64_t>("KraExpandVolume");
         kra.canExpandVolume = words<DWORD, std::uint64_t>("KraCanExpandVolume");
@@ -255,16 +255,18 @@ private:
         kra.rescan = words<>("KraRescan");
         kra.passthroughCommand = [this](DWORD handle, void* in, void* out, DWORD length, DWORD direction) {
             return act("KraPassthroughCommand", number(handle) + (in == nullptr ? " null" : " buffer") +
-                                                    (out == nullptr ? " null " : " buffer ") + number(length) +
-                                                    " " + number(direction));
+                                                    (out == nullptr ? " null " : " buffer ") +
+                                                    number(length) + " " + number(direction));
         };
         kra.readStorageArea = [this](DWORD handle, DWORD area, void* buffer, DWORD length) {
             return act("KraReadStorageArea", number(handle) + " " + number(area) +
-                                                 (buffer == nullptr ? " null " : " buffer ") + number(length));
+                                                 (buffer == nullptr ? " null " : " buffer ") +
+                                                 number(length));
         };
         kra.writeStorageArea = [this](DWORD handle, DWORD area, void* buffer, DWORD length) {
             return act("KraWriteStorageArea", number(handle) + " " + number(area) +
-                                                  (buffer == nullptr ? " null " : " buffer ") + number(length));
+                                                  (buffer == nullptr ? " null " : " buffer ") +
+                                                  number(length));
         };
         kra.readPatrolSetState = words<DWORD, DWORD>("KraReadPatrolSetState");
         kra.rohiSetState = words<DWORD, DWORD>("KraROHISetState");
@@ -319,7 +321,8 @@ private:
             }
             if (handles.size() > *count) {
                 auto needed = neededCounts.find(function);
-                *count = needed != neededCounts.end() ? needed->second : static_cast<std::uint32_t>(handles.size());
+                *count = needed != neededCounts.end() ? needed->second
+                                                      : static_cast<std::uint32_t>(handles.size());
                 CConsolidatedError error(CConsolidatedError::ZUL_ERROR_BUFFER_TOO_SMALL);
                 error.AddErrorMessage("Buffer to fill the handles was too small");
                 return ConvertToKraError(error);
@@ -330,7 +333,8 @@ private:
         };
     }
 
-    template <typename Record, typename Fill> KraInfoFunction<Record> info(const std::string& function, Fill fill) {
+    template <typename Record, typename Fill>
+    KraInfoFunction<Record> info(const std::string& function, Fill fill) {
         return [this, function, fill](DWORD session, DWORD handle, Record* record) {
             checkSession(session);
             for (const char* byte = reinterpret_cast<const char*>(record);

@@ -13,7 +13,8 @@ TEST(StorageFilterInfoConversion, AnyWordButZeroIsPresent) {
         bool present;
     };
     for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{0x80000000, true}}) {
-        EXPECT_EQ(AxoData::ToManaged(_KRA_StorageFilterInfo{c.word})->isPresent, c.present) << "word " << c.word;
+        EXPECT_EQ(AxoData::ToManaged(_KRA_StorageFilterInfo{c.word})->isPresent, c.present)
+            << "word " << c.word;
     }
     EXPECT_FALSE(AxoData::managed_StorageFilterInfo().isPresent);
 }

@@ -41,9 +41,10 @@ TEST(DeviceTableTest, EntriesAreAppendedWithTheirFields) {
 }
 
 TEST(DeviceTableTest, LookupsKnowOnlyEntryAddresses) {
-    DeviceLocatorEntry* sata = DeviceLocator::AppendEntry(DEVICE_KIND_SATA_RAID, reinterpret_cast<HANDLE>(0x10),
-                                                          nullptr, "a");
-    DeviceLocatorEntry* hox = DeviceLocator::AppendEntry(DEVICE_KIND_HOX, reinterpret_cast<HANDLE>(0x20), nullptr, "b");
+    DeviceLocatorEntry* sata =
+        DeviceLocator::AppendEntry(DEVICE_KIND_SATA_RAID, reinterpret_cast<HANDLE>(0x10), nullptr, "a");
+    DeviceLocatorEntry* hox =
+        DeviceLocator::AppendEntry(DEVICE_KIND_HOX, reinterpret_cast<HANDLE>(0x20), nullptr, "b");
     EXPECT_TRUE(DeviceLocator::IsValidEntry(sata));
     EXPECT_EQ(DeviceLocator::GetEntryType(hox), 512u);
     EXPECT_EQ(DeviceLocator::GetEntryType(sata), 1u);

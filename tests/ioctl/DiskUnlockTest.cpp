@@ -43,12 +43,14 @@ TEST_F(DiskUnlockTest, UserPasswordUnlocks) {
     ExpectSuccess(identify.Invoke());
     EXPECT_EQ(Platform::ReadLe16(identify.GetIdentifyData() + 2 * 128) & 0x0004, 0);
     // An unlocked disk reports so.
-    EXPECT_EQ(unlockStatus(0, Presets::LOCKED_DISK_USER_PASSWORD), static_cast<DWORD>(Sim::UNLOCK_NOT_LOCKED));
+    EXPECT_EQ(unlockStatus(0, Presets::LOCKED_DISK_USER_PASSWORD),
+              static_cast<DWORD>(Sim::UNLOCK_NOT_LOCKED));
     ExpectNoViolations();
 }
 
 TEST_F(DiskUnlockTest, MasterPasswordUnlocksOnlyWithTheMasterFlag) {
-    EXPECT_EQ(unlockStatus(0, Presets::LOCKED_DISK_MASTER_PASSWORD), static_cast<DWORD>(Sim::UNLOCK_WRONG_PASSWORD));
+    EXPECT_EQ(unlockStatus(0, Presets::LOCKED_DISK_MASTER_PASSWORD),
+              static_cast<DWORD>(Sim::UNLOCK_WRONG_PASSWORD));
     EXPECT_TRUE(locked());
     EXPECT_EQ(unlockStatus(1, Presets::LOCKED_DISK_MASTER_PASSWORD), static_cast<DWORD>(Sim::UNLOCK_DONE));
     EXPECT_FALSE(locked());
@@ -61,7 +63,8 @@ TEST_F(DiskUnlockTest, WrongPasswordsRunOutTheAttempts) {
     }
     EXPECT_EQ(unlockStatus(0, "guess"), static_cast<DWORD>(Sim::UNLOCK_ATTEMPTS_EXCEEDED));
     // Even the right password is refused now.
-    EXPECT_EQ(unlockStatus(0, Presets::LOCKED_DISK_USER_PASSWORD), static_cast<DWORD>(Sim::UNLOCK_ATTEMPTS_EXCEEDED));
+    EXPECT_EQ(unlockStatus(0, Presets::LOCKED_DISK_USER_PASSWORD),
+              static_cast<DWORD>(Sim::UNLOCK_ATTEMPTS_EXCEEDED));
     EXPECT_TRUE(locked());
 }
 
@@ -69,8 +72,8 @@ TEST_F(DiskUnlockTest, WithoutPasswordNothingIsSent) {
     CIoctlMpDiskUnlock request(entry_, 0, LOCKED_PORT << 16);
     CConsolidatedError error = request.Invoke();
     ExpectError(error, 4, 0xA0000006);
-    EXPECT_EQ(error.DebugInformationText(),
-              "Password for this action is not set\nreal_FormatInputBuffer() returned an error in CIoctl::_realInvoke");
+    EXPECT_EQ(error.DebugInformationText(), "Password for this action is not set\nreal_FormatInputBuffer() "
+                                            "returned an error in CIoctl::_realInvoke");
     EXPECT_EQ(machine_.CountOf(Kinds::UNLOCK), 0u);
 }
 
@@ -114,11 +117,13 @@ TEST_F(DiskUnlockTest, PasswordAppearsInNoLogAndNoText) {
     for (const std::string& violation : machine_.Violations()) {
         EXPECT_EQ(violation.find(password), std::string::npos);
     }
-    std::string texts = error.ErrorMessageText() + error.DebugInformationText() + error.ErrorCodeStringText() +
-                        failing.GetStatus().ErrorMessageText() + failing.GetStatus().DebugInformationText();
+    std::string texts = error.ErrorMessageText() + error.DebugInformationText() +
+                        error.ErrorCodeStringText() + failing.GetStatus().ErrorMessageText() +
+                        failing.GetStatus().DebugInformationText();
     EXPECT_EQ(texts.find(password), std::string::npos);
     // Nor does the driver's reply carry it back.
-    std::vector<std::uint8_t> reply(failing.GetOutBuffer(), failing.GetOutBuffer() + failing.GetOutBufferSize());
+    std::vector<std::uint8_t> reply(failing.GetOutBuffer(),
+                                    failing.GetOutBuffer() + failing.GetOutBufferSize());
     EXPECT_FALSE(contains(reply, password));
 }
 

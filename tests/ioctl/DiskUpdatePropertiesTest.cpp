@@ -34,7 +34,8 @@ TEST_F(DiskUpdatePropertiesTest, PlainRequestWithoutBuffers) {
 }
 
 TEST_F(DiskUpdatePropertiesTest, FailureOfTheDriveIsAWin32Error) {
-    machine_.InjectFault(Sim::Faults::Win32Error(Sim::PhysicalDriveKinds::UPDATE_PROPERTIES, ERROR_ACCESS_DENIED));
+    machine_.InjectFault(
+        Sim::Faults::Win32Error(Sim::PhysicalDriveKinds::UPDATE_PROPERTIES, ERROR_ACCESS_DENIED));
     HANDLE drive = createFileAPtr("\\\\.\\PhysicalDrive1", GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     CIoctlDiskUpdateProperties request(drive);

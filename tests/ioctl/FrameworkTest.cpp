@@ -111,8 +111,9 @@ TEST_F(FrameworkTest, InputTooSmallForTheStructureFailsBeforeSending) {
     ExpectError(error, 4, 0xA0030137,
                 "InBufferSize is too small, must be >= sizeof(GET_SET_CAPABILITIES) "
                 "CIoctlMpGetSetCapabilities::_realFormatInputBuffer");
-    EXPECT_EQ(error.DebugInformationText(), "InBufferSize = 51\n, sizeof(GET_SET_CAPABILITIES)= 52\n"
-                                            "real_FormatInputBuffer() returned an error in CIoctl::_realInvoke");
+    EXPECT_EQ(error.DebugInformationText(),
+              "InBufferSize = 51\n, sizeof(GET_SET_CAPABILITIES)= 52\n"
+              "real_FormatInputBuffer() returned an error in CIoctl::_realInvoke");
     EXPECT_EQ(machine_.Log().size(), 0u);
 }
 
@@ -241,7 +242,9 @@ TEST_F(FrameworkTest, VerifiedGetterNeedsNoLockButTheUnlockStatusAlwaysVerifies)
 // A request whose workers throw.
 class ThrowingRequest : public CIoctl {
 public:
-    explicit ThrowingRequest(HANDLE device) : CIoctl(device, 0x222000, 16, 16, 0) { asyncNotPermitted_ = true; }
+    explicit ThrowingRequest(HANDLE device) : CIoctl(device, 0x222000, 16, 16, 0) {
+        asyncNotPermitted_ = true;
+    }
 
 protected:
     void _realFormatInputBuffer(CConsolidatedError&) override { throw std::runtime_error("format"); }
@@ -316,7 +319,8 @@ TEST_F(FrameworkTest, EveryRaidKindOfEntryHoldsItsEventWhileTheRequestIsInTheDri
 }
 
 TEST_F(FrameworkTest, EntryWithoutEventIsSentToItsDeviceWithoutWaiting) {
-    DeviceLocatorEntry* entry = DeviceLocator::AppendEntry(DEVICE_KIND_SATA_RAID, device_, nullptr, path_.c_str());
+    DeviceLocatorEntry* entry =
+        DeviceLocator::AppendEntry(DEVICE_KIND_SATA_RAID, device_, nullptr, path_.c_str());
     CIoctlMpGetAhciInfo request(entry);
     ExpectSuccess(request.Invoke());
     ExpectSuccess(request.Verify());

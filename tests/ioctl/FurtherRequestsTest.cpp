@@ -75,10 +75,12 @@ TEST_F(FurtherRequestsTest, MiniportFramesCarryTheirSignatureAndLength) {
     const MiniportFrameCase cases[] = {
         {"create", [](HANDLE h) { return std::make_unique<CIoctlPhotocopierCreate>(h); }, "VyreRdpt", 44},
         {"destroy", [](HANDLE h) { return std::make_unique<CIoctlPhotocopierDestroy>(h); }, "VyreRdpt", 20},
-        {"list", [](HANDLE h) { return std::make_unique<CIoctlPhotocopierListConfiguration>(h); }, "VyreRdpt", 3388},
+        {"list", [](HANDLE h) { return std::make_unique<CIoctlPhotocopierListConfiguration>(h); }, "VyreRdpt",
+         3388},
         {"remove", [](HANDLE h) { return std::make_unique<CIoctlPhotocopierRemoveCopy>(h); }, "VyreRdpt", 24},
         {"insert", [](HANDLE h) { return std::make_unique<CIoctlPhotocopierInsertCopy>(h); }, "VyreRdpt", 24},
-        {"disable", [](HANDLE h) { return std::make_unique<CIoctlPhotocopierHwIoDisable>(h); }, "VyreRdpt", 24},
+        {"disable", [](HANDLE h) { return std::make_unique<CIoctlPhotocopierHwIoDisable>(h); }, "VyreRdpt",
+         24},
         {"enable", [](HANDLE h) { return std::make_unique<CIoctlPhotocopierHwIoEnable>(h); }, "VyreRdpt", 24},
         {"identify", [](HANDLE h) { return std::make_unique<CIoctlScsiMpIdentify>(h, 0); }, "VyreRdpt", 528},
         {"ping", [](HANDLE h) { return std::make_unique<CIoctlMpPingToLocate>(h, 3); }, "QuarnATA", 24},
@@ -120,9 +122,9 @@ TEST_F(FurtherRequestsTest, StorageAndDiskRequestsBuildTheirRecords) {
     ExpectSuccess(attributes.Invoke());
     EXPECT_EQ(device->controlCode, 0x7C0F4u);
     ASSERT_EQ(device->input.size(), 40u);
-    EXPECT_EQ(U32(device->input, 0), 40u);   // version
-    EXPECT_EQ(U32(device->input, 8), 0u);    // attributes
-    EXPECT_EQ(U32(device->input, 16), 1u);   // mask: offline
+    EXPECT_EQ(U32(device->input, 0), 40u); // version
+    EXPECT_EQ(U32(device->input, 8), 0u);  // attributes
+    EXPECT_EQ(U32(device->input, 16), 1u); // mask: offline
     for (std::size_t offset : {4u, 12u, 20u, 24u, 28u, 32u, 36u}) {
         EXPECT_EQ(U32(device->input, offset), 0u) << offset;
     }
@@ -137,12 +139,21 @@ TEST_F(FurtherRequestsTest, PassThroughDirectRecordsPointAtTheRequestsDataBuffer
         UCHAR direction;
     };
     const Case cases[] = {
-        {"test unit ready", [](HANDLE h) { return std::make_unique<CIoctlScsiPtdTestUnitReady>(h); },
-         {0x00, 0, 0, 0, 0, 0}, 0, SCSI_IOCTL_DATA_UNSPECIFIED},
-        {"inquiry", [](HANDLE h) { return std::make_unique<CIoctlScsiPtdInquiry>(h); }, {0x12, 0, 0, 0, 96, 0}, 96,
+        {"test unit ready",
+         [](HANDLE h) { return std::make_unique<CIoctlScsiPtdTestUnitReady>(h); },
+         {0x00, 0, 0, 0, 0, 0},
+         0,
+         SCSI_IOCTL_DATA_UNSPECIFIED},
+        {"inquiry",
+         [](HANDLE h) { return std::make_unique<CIoctlScsiPtdInquiry>(h); },
+         {0x12, 0, 0, 0, 96, 0},
+         96,
          SCSI_IOCTL_DATA_IN},
-        {"diagnostics", [](HANDLE h) { return std::make_unique<CIoctlScsiPtdReceiveDiagnostics>(h, 0x40); },
-         {0x1C, 1, 0x40, 0x02, 0x00, 0}, 512, SCSI_IOCTL_DATA_IN},
+        {"diagnostics",
+         [](HANDLE h) { return std::make_unique<CIoctlScsiPtdReceiveDiagnostics>(h, 0x40); },
+         {0x1C, 1, 0x40, 0x02, 0x00, 0},
+         512,
+         SCSI_IOCTL_DATA_IN},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -175,10 +186,12 @@ TEST_F(FurtherRequestsTest, PassThroughReplyChecksNameTheirClass) {
         const char* message;
     };
     const Case cases[] = {
-        {57, 0xA0040402, "Driver Buffer Overrun in CIoctlScsiPtdTestUnitReady::_realVerify, BytesReturned: 57, "
-                         "OutBufferSize: 56"},
-        {55, 0xA0040403, "Short driver response in CIoctlScsiPtdTestUnitReady::_realVerify, BytesReturned: 55, "
-                         "BytesExpected: 56"},
+        {57, 0xA0040402,
+         "Driver Buffer Overrun in CIoctlScsiPtdTestUnitReady::_realVerify, BytesReturned: 57, "
+         "OutBufferSize: 56"},
+        {55, 0xA0040403,
+         "Short driver response in CIoctlScsiPtdTestUnitReady::_realVerify, BytesReturned: 55, "
+         "BytesExpected: 56"},
     };
     for (const Case& test : cases) {
         device->bytesReturned = test.bytesReturned;
@@ -224,12 +237,14 @@ TEST_F(FurtherRequestsTest, TooSmallInputsFailBeforeSending) {
 }
 
 TEST_F(FurtherRequestsTest, FailedAllocationsNameTheClassAndWorker) {
-    RequestBufferMemory previous = SetRequestBufferMemory({[](std::size_t) -> void* { return nullptr; }, std::free});
+    RequestBufferMemory previous =
+        SetRequestBufferMemory({[](std::size_t) -> void* { return nullptr; }, std::free});
     CIoctlScsiPtdTestUnitReady request(handle);
     CConsolidatedError error = request.Invoke();
     EXPECT_EQ(error.GetErrorType(), Error::ERROR_TYPE_WIN32);
     EXPECT_EQ(error.GetWin32Error(), static_cast<DWORD>(ERROR_OUTOFMEMORY));
-    EXPECT_NE(error.DebugInformationText().find("malloc returned null in CIoctlScsiPtdTestUnitReady::_realFormatInputBuffer"),
+    EXPECT_NE(error.DebugInformationText().find(
+                  "malloc returned null in CIoctlScsiPtdTestUnitReady::_realFormatInputBuffer"),
               std::string::npos);
     SetRequestBufferMemory(previous);
 }
@@ -250,13 +265,15 @@ TEST_F(FurtherRequestsTest, CsmiPassThroughCarriesTheCommandAndChecksTheDriversS
 
     device->returnCode = 1;
     CIoctlCspTestUnitReady ready(handle);
-    ExpectError(ready.Invoke(), Error::ERROR_TYPE_CODE, 0xA0040406, "CSMI SSP Passthrough returned error status");
+    ExpectError(ready.Invoke(), Error::ERROR_TYPE_CODE, 0xA0040406,
+                "CSMI SSP Passthrough returned error status");
 
     // A reply too short to hold the driver's status is a failure, never read.
     device->returnCode = 0;
     device->bytesReturned = 12;
     CIoctlCspInquiry inquiry(handle);
-    ExpectError(inquiry.Invoke(), Error::ERROR_TYPE_CODE, 0xA0040406, "CSMI SSP Passthrough returned error status");
+    ExpectError(inquiry.Invoke(), Error::ERROR_TYPE_CODE, 0xA0040406,
+                "CSMI SSP Passthrough returned error status");
 }
 
 } // namespace

@@ -35,7 +35,8 @@ inline std::string Text(const std::vector<std::uint8_t>& bytes, std::size_t offs
 }
 
 // Type, code and message of an error, in one assertion.
-inline void ExpectError(const CConsolidatedError& error, DWORD type, DWORD code, const std::string& message = "") {
+inline void ExpectError(const CConsolidatedError& error, DWORD type, DWORD code,
+                        const std::string& message = "") {
     EXPECT_EQ(static_cast<DWORD>(error.GetErrorType()), type);
     EXPECT_EQ(static_cast<DWORD>(error.GetErrorCode()), code) << std::hex << error.GetErrorCode();
     EXPECT_EQ(error.ErrorMessageText(), message);
@@ -52,8 +53,9 @@ class SataMachineTest : public testing::Test {
 protected:
     SataMachineTest() : scoped_(machine_), preset_(TestSupport::BuildRecordlessWorkstation(machine_)) {
         path_ = preset_.controller.path;
-        device_ = createFileAPtr(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        device_ =
+            createFileAPtr(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
         event_ = Platform::CreateEventA(nullptr, FALSE, TRUE, "RaidPort0_RO");
         entry_ = DeviceLocator::AppendEntry(DEVICE_KIND_SATA_RAID, device_, event_, path_.c_str());
     }

@@ -109,7 +109,8 @@ TEST_F(LegacyFallbackTest, OnlyTheRequestsOwnErrorSwitchesAndOnlyOnce) {
         machine_.ClearFaults();
         // Call numbers count from the start; refuse the next call of the kind only.
         std::size_t before = machine_.CountOf(refusal.kind);
-        machine_.InjectFault(Sim::Faults::Win32Error(refusal.kind, refusal.error, static_cast<unsigned>(before + 1)));
+        machine_.InjectFault(
+            Sim::Faults::Win32Error(refusal.kind, refusal.error, static_cast<unsigned>(before + 1)));
         std::unique_ptr<CIoctl> request;
         if (std::string(refusal.kind) == Kinds::AHCI_INFO) {
             request = std::make_unique<CIoctlMpGetAhciInfo>(entry_);

@@ -23,14 +23,15 @@ std::vector<std::uint8_t> capturedInput;
 DWORD capturedControlCode = 0;
 DWORD capturedOutputSize = 0;
 
-BOOL capturingDeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer,
-                              DWORD outSize, LPDWORD bytesReturned, OVERLAPPED* overlapped) {
+BOOL capturingDeviceIoControl(HANDLE device, DWORD controlCode, LPVOID inBuffer, DWORD inSize,
+                              LPVOID outBuffer, DWORD outSize, LPDWORD bytesReturned,
+                              OVERLAPPED* overlapped) {
     const auto* input = static_cast<const std::uint8_t*>(inBuffer);
     capturedInput.assign(input, input + inSize);
     capturedControlCode = controlCode;
     capturedOutputSize = outSize;
-    return Platform::MachineDeviceIoControl(device, controlCode, inBuffer, inSize, outBuffer, outSize, bytesReturned,
-                                            overlapped);
+    return Platform::MachineDeviceIoControl(device, controlCode, inBuffer, inSize, outBuffer, outSize,
+                                            bytesReturned, overlapped);
 }
 
 struct Field {
@@ -55,33 +56,100 @@ struct FrameCase {
 // The request formats: frame and payload of each request.
 const std::vector<FrameCase>& frameCases() {
     static const std::vector<FrameCase> cases = {
-        {"CIoctlMpGetAhciInfo", [](HANDLE d) { return std::make_unique<CIoctlMpGetAhciInfo>(d); },
-         Sim::MiniportKinds::AHCI_INFO, 72, "QuarnATA", 0x80000A00, 0, 44, 28,
+        {"CIoctlMpGetAhciInfo",
+         [](HANDLE d) { return std::make_unique<CIoctlMpGetAhciInfo>(d); },
+         Sim::MiniportKinds::AHCI_INFO,
+         72,
+         "QuarnATA",
+         0x80000A00,
+         0,
+         44,
+         28,
          {{28, 4, 52}, {32, 4, 0}, {36, 4, 100}, {40, 4, 52}, {44, 4, 20}, {48, 4, 0}}},
-        {"CIoctlMpSpeed", [](HANDLE d) { return std::make_unique<CIoctlMpSpeed>(d, 2); }, Sim::MiniportKinds::SPEED,
-         58, "QuarnATA", 0x80000A00, 2u << 16, 30, 28,
+        {"CIoctlMpSpeed",
+         [](HANDLE d) { return std::make_unique<CIoctlMpSpeed>(d, 2); },
+         Sim::MiniportKinds::SPEED,
+         58,
+         "QuarnATA",
+         0x80000A00,
+         2u << 16,
+         30,
+         28,
          {{28, 4, 52}, {32, 4, 0}, {36, 4, 200}, {40, 4, 52}, {44, 4, 6}, {48, 4, 0}}},
-        {"CIoctlMpGetPortCapabilities", [](HANDLE d) { return std::make_unique<CIoctlMpGetPortCapabilities>(d, 3); },
-         Sim::MiniportKinds::PORT_CAPABILITIES, 56, "QuarnATA", 0x80000A00, 3u << 16, 28, 28,
+        {"CIoctlMpGetPortCapabilities",
+         [](HANDLE d) { return std::make_unique<CIoctlMpGetPortCapabilities>(d, 3); },
+         Sim::MiniportKinds::PORT_CAPABILITIES,
+         56,
+         "QuarnATA",
+         0x80000A00,
+         3u << 16,
+         28,
+         28,
          {{28, 4, 52}, {32, 4, 0}, {36, 4, 204}, {40, 4, 52}, {44, 4, 4}, {48, 4, 0}}},
-        {"CIoctlMpIdentify", [](HANDLE d) { return std::make_unique<CIoctlMpIdentify>(d, 0x00010000); },
-         Sim::MiniportKinds::IDENTIFY, 540, "QuarnATA", 0x80000A01, 0x00010000, 512, 512, {}},
+        {"CIoctlMpIdentify",
+         [](HANDLE d) { return std::make_unique<CIoctlMpIdentify>(d, 0x00010000); },
+         Sim::MiniportKinds::IDENTIFY,
+         540,
+         "QuarnATA",
+         0x80000A01,
+         0x00010000,
+         512,
+         512,
+         {}},
         {"CIoctlMpDiskUnlock",
          [](HANDLE d) {
              auto unlock = std::make_unique<CIoctlMpDiskUnlock>(d, 1, 0x00040000);
              unlock->ValueToSet("abcd", 4);
              return unlock;
          },
-         Sim::MiniportKinds::UNLOCK, 68, "QuarnATA", 0x80000A08, 0x00040000, 40, 68,
+         Sim::MiniportKinds::UNLOCK,
+         68,
+         "QuarnATA",
+         0x80000A08,
+         0x00040000,
+         40,
+         68,
          {{28, 1, 'a'}, {29, 1, 'b'}, {30, 1, 'c'}, {31, 1, 'd'}, {60, 4, 1}, {64, 4, 0}}},
-        {"CIoctlMpReadPci", [](HANDLE d) { return std::make_unique<CIoctlMpReadPci>(d, 2); }, Sim::MiniportKinds::PCI,
-         36, "QuarnATA", 0x80000A02, 0, 8, 36, {{28, 2, 2}, {30, 2, 2}, {32, 4, 0}}},
-        {"CIoctlMpGetPortDeviceMap", [](HANDLE d) { return std::make_unique<CIoctlMpGetPortDeviceMap>(d, 1); },
-         Sim::MiniportKinds::PORT_MAP, 32, "QuarnATA", 0x80000A04, 1u << 16, 4, 32, {{28, 4, 0}}},
-        {"CIoctlRaidGetVersion", [](HANDLE d) { return std::make_unique<CIoctlRaidGetVersion>(d, 2); },
-         Sim::MiniportKinds::RAID_VERSION, 74, "VyreRdpt", 0xC3512018, 0, 46, 46, {{28, 4, 2}, {32, 4, 38}}},
-        {"GetNVMeLinkCapabilities", [](HANDLE d) { return std::make_unique<GetNVMeLinkCapabilities>(d, 1); },
-         Sim::MiniportKinds::NVME_LINK, 32, "VyreRdpt", 0xC351201C, 1, 4, 32, {{28, 4, 0}}},
+        {"CIoctlMpReadPci",
+         [](HANDLE d) { return std::make_unique<CIoctlMpReadPci>(d, 2); },
+         Sim::MiniportKinds::PCI,
+         36,
+         "QuarnATA",
+         0x80000A02,
+         0,
+         8,
+         36,
+         {{28, 2, 2}, {30, 2, 2}, {32, 4, 0}}},
+        {"CIoctlMpGetPortDeviceMap",
+         [](HANDLE d) { return std::make_unique<CIoctlMpGetPortDeviceMap>(d, 1); },
+         Sim::MiniportKinds::PORT_MAP,
+         32,
+         "QuarnATA",
+         0x80000A04,
+         1u << 16,
+         4,
+         32,
+         {{28, 4, 0}}},
+        {"CIoctlRaidGetVersion",
+         [](HANDLE d) { return std::make_unique<CIoctlRaidGetVersion>(d, 2); },
+         Sim::MiniportKinds::RAID_VERSION,
+         74,
+         "VyreRdpt",
+         0xC3512018,
+         0,
+         46,
+         46,
+         {{28, 4, 2}, {32, 4, 38}}},
+        {"GetNVMeLinkCapabilities",
+         [](HANDLE d) { return std::make_unique<GetNVMeLinkCapabilities>(d, 1); },
+         Sim::MiniportKinds::NVME_LINK,
+         32,
+         "VyreRdpt",
+         0xC351201C,
+         1,
+         4,
+         32,
+         {{28, 4, 0}}},
     };
     return cases;
 }
@@ -232,11 +300,15 @@ TEST_F(MiniportFrameTest, InputSmallerThanTheStructureIsRefusedWithTheClassesTex
         {"READWRITE_PCI", "CIoctlMpReadPci", 36, 35, 36,
          [](HANDLE d, DWORD size) { return std::make_unique<Shrunk<CIoctlMpReadPci>>(size, d, USHORT{0}); }},
         {"PORT_DEVICE_MAP", "CIoctlMpGetPortDeviceMap", 32, 31, 32,
-         [](HANDLE d, DWORD size) { return std::make_unique<Shrunk<CIoctlMpGetPortDeviceMap>>(size, d, UCHAR{0}); }},
+         [](HANDLE d, DWORD size) {
+             return std::make_unique<Shrunk<CIoctlMpGetPortDeviceMap>>(size, d, UCHAR{0});
+         }},
         // The frame and VER_BUF's head are written, so an input of the structure's
         // own size is refused too.
         {"VER_BUF", "CIoctlRaidGetVersion", 9, 9, 36,
-         [](HANDLE d, DWORD size) { return std::make_unique<Shrunk<CIoctlRaidGetVersion>>(size, d, DWORD{2}); }},
+         [](HANDLE d, DWORD size) {
+             return std::make_unique<Shrunk<CIoctlRaidGetVersion>>(size, d, DWORD{2});
+         }},
     };
     for (const auto& small : cases) {
         SCOPED_TRACE(small.structure);

@@ -32,13 +32,15 @@ struct ReplyCase {
 
 const std::vector<ReplyCase>& replyCases() {
     static const std::vector<ReplyCase> cases = {
-        {"CIoctlMpGetAhciInfo", [](HANDLE d) { return std::make_unique<CIoctlMpGetAhciInfo>(d); }, Kinds::AHCI_INFO, 72,
+        {"CIoctlMpGetAhciInfo", [](HANDLE d) { return std::make_unique<CIoctlMpGetAhciInfo>(d); },
+         Kinds::AHCI_INFO, 72, 28, true},
+        {"CIoctlMpSpeed", [](HANDLE d) { return std::make_unique<CIoctlMpSpeed>(d, 0); }, Kinds::SPEED, 58,
          28, true},
-        {"CIoctlMpSpeed", [](HANDLE d) { return std::make_unique<CIoctlMpSpeed>(d, 0); }, Kinds::SPEED, 58, 28, true},
-        {"CIoctlMpGetPortCapabilities", [](HANDLE d) { return std::make_unique<CIoctlMpGetPortCapabilities>(d, 0); },
+        {"CIoctlMpGetPortCapabilities",
+         [](HANDLE d) { return std::make_unique<CIoctlMpGetPortCapabilities>(d, 0); },
          Kinds::PORT_CAPABILITIES, 56, 28, true},
-        {"CIoctlMpIdentify", [](HANDLE d) { return std::make_unique<CIoctlMpIdentify>(d, 0); }, Kinds::IDENTIFY, 540,
-         512, true},
+        {"CIoctlMpIdentify", [](HANDLE d) { return std::make_unique<CIoctlMpIdentify>(d, 0); },
+         Kinds::IDENTIFY, 540, 512, true},
         {"CIoctlMpDiskUnlock",
          [](HANDLE d) {
              auto unlock = std::make_unique<CIoctlMpDiskUnlock>(d, 0, 0);
@@ -46,9 +48,11 @@ const std::vector<ReplyCase>& replyCases() {
              return unlock;
          },
          Kinds::UNLOCK, 68, 68, true},
-        {"CIoctlMpReadPci", [](HANDLE d) { return std::make_unique<CIoctlMpReadPci>(d, 0); }, Kinds::PCI, 36, 36, true},
-        {"CIoctlMpGetPortDeviceMap", [](HANDLE d) { return std::make_unique<CIoctlMpGetPortDeviceMap>(d, 0); },
-         Kinds::PORT_MAP, 32, 32, true},
+        {"CIoctlMpReadPci", [](HANDLE d) { return std::make_unique<CIoctlMpReadPci>(d, 0); }, Kinds::PCI, 36,
+         36, true},
+        {"CIoctlMpGetPortDeviceMap",
+         [](HANDLE d) { return std::make_unique<CIoctlMpGetPortDeviceMap>(d, 0); }, Kinds::PORT_MAP, 32, 32,
+         true},
         {"CIoctlRaidGetVersion", [](HANDLE d) { return std::make_unique<CIoctlRaidGetVersion>(d, 2); },
          Kinds::RAID_VERSION, 74, 46, false},
         {"GetNVMeLinkCapabilities", [](HANDLE d) { return std::make_unique<GetNVMeLinkCapabilities>(d, 0); },
@@ -66,7 +70,8 @@ std::string printed(const char* format, int first, int second) {
 class MiniportReplyCheckTest : public SataMachineTest {
 protected:
     // Sends the request of the case with the fault in place; returns the verification.
-    CConsolidatedError verifyWith(const ReplyCase& reply, Sim::Fault fault, std::unique_ptr<CIoctl>* kept = nullptr) {
+    CConsolidatedError verifyWith(const ReplyCase& reply, Sim::Fault fault,
+                                  std::unique_ptr<CIoctl>* kept = nullptr) {
         machine_.ClearFaults();
         machine_.InjectFault(std::move(fault));
         auto request = reply.make(entry_);
@@ -88,7 +93,8 @@ TEST_F(MiniportReplyCheckTest, HeaderLengthOfTheReplyIsChecked) {
         SCOPED_TRACE(reply.name);
         CConsolidatedError verified = verifyWith(reply, Sim::Faults::HeaderLength(reply.kind, 27));
         if (reply.checksFrame) {
-            ExpectError(verified, 4, 0xA0040401, "Invalid SRB_IO_CONTROL.HeaderLength, expected: 28, actual: 27");
+            ExpectError(verified, 4, 0xA0040401,
+                        "Invalid SRB_IO_CONTROL.HeaderLength, expected: 28, actual: 27");
         } else {
             ExpectSuccess(verified);
         }
@@ -111,18 +117,20 @@ TEST_F(MiniportReplyCheckTest, ReplyOfExactlyTheMinimumPassesAndOneByteLessFails
     for (const ReplyCase& reply : replyCases()) {
         SCOPED_TRACE(reply.name);
         ExpectSuccess(verifyWith(reply, Sim::Faults::BytesReturned(reply.kind, reply.minimumReply)));
-        ExpectError(verifyWith(reply, Sim::Faults::BytesReturned(reply.kind, reply.minimumReply - 1)), 4, 0xA0040403,
-                    printed("Short driver response in CIoctl::_realVerify, BytesReturned: %d, BytesExpected: %d",
-                            static_cast<int>(reply.minimumReply - 1), static_cast<int>(reply.minimumReply)));
+        ExpectError(
+            verifyWith(reply, Sim::Faults::BytesReturned(reply.kind, reply.minimumReply - 1)), 4, 0xA0040403,
+            printed("Short driver response in CIoctl::_realVerify, BytesReturned: %d, BytesExpected: %d",
+                    static_cast<int>(reply.minimumReply - 1), static_cast<int>(reply.minimumReply)));
     }
 }
 
 TEST_F(MiniportReplyCheckTest, ReplyLongerThanTheBufferFails) {
     for (const ReplyCase& reply : replyCases()) {
         SCOPED_TRACE(reply.name);
-        ExpectError(verifyWith(reply, Sim::Faults::Overrun(reply.kind, 1)), 4, 0xA0040402,
-                    printed("Driver Buffer Overrun in CIoctl::_realVerify, BytesReturned: %d, OutBufferSize: %d",
-                            static_cast<int>(reply.size + 1), static_cast<int>(reply.size)));
+        ExpectError(
+            verifyWith(reply, Sim::Faults::Overrun(reply.kind, 1)), 4, 0xA0040402,
+            printed("Driver Buffer Overrun in CIoctl::_realVerify, BytesReturned: %d, OutBufferSize: %d",
+                    static_cast<int>(reply.size + 1), static_cast<int>(reply.size)));
     }
 }
 
@@ -200,7 +208,7 @@ TEST_F(MiniportReplyCheckTest, ControllerWithoutOptionRomFailsTheVersionCheck) {
 
 TEST_F(MiniportReplyCheckTest, RequestsForMissingDevicesFailTheReturnCodeCheck) {
     CIoctlMpIdentify identify(entry_, 3u << 16); // port 3 has no disk
-    CIoctlMpSpeed speed(entry_, 9);             // no port 9
+    CIoctlMpSpeed speed(entry_, 9);              // no port 9
     ExpectSuccess(identify.Invoke());
     ExpectSuccess(speed.Invoke());
     ExpectError(identify.Verify(), 4, 0xA0040404, "ReturnCode: 1");
@@ -249,7 +257,8 @@ TEST_F(MiniportReplyCheckTest, IdentifyDataOfRealDrives) {
         *Model().ports[0].disk = Sim::SataDisk::FromIdentify(Sim::AtaIdentify::FromBytes(bytes));
         CIoctlMpIdentify identify(entry_, 0);
         ExpectSuccess(identify.Invoke());
-        EXPECT_EQ(std::vector<std::uint8_t>(identify.GetIdentifyData(), identify.GetIdentifyData() + 512), bytes);
+        EXPECT_EQ(std::vector<std::uint8_t>(identify.GetIdentifyData(), identify.GetIdentifyData() + 512),
+                  bytes);
         EXPECT_STREQ(identify.GetSerialNumber(), drive.serial);
     }
     for (int number = 1; number <= 17; ++number) {

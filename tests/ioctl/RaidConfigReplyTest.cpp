@@ -68,7 +68,8 @@ TEST_F(RaidConfigReplyTest, ParametersLengthOtherThan52Fails) {
         directRaidIoctlMode.store(legacy);
         CIoctlRaidVolumeGroup volume(entry_, 0);
         ExpectSuccess(volume.Invoke());
-        ExpectError(volume.Verify(), 4, 0xA0040401, "Invalid GET_SET_RAID_PARAMS.Length, expected: 52, actual: 48");
+        ExpectError(volume.Verify(), 4, 0xA0040401,
+                    "Invalid GET_SET_RAID_PARAMS.Length, expected: 52, actual: 48");
         EXPECT_FALSE(volume.IsPerformed());
     }
 }
@@ -102,7 +103,8 @@ TEST_F(RaidConfigReplyTest, ReplyOfParametersAndRecordIsLongEnough) {
         {"raid.get.group3", [=] { return std::make_unique<CIoctlRaidDiskGroup>(device, 0, 268); }, 320, true},
         {"raid.get.group4", [=] { return std::make_unique<CIoctlRaidNewVolumeGroup>(device); }, 100, false},
         {"raid.get.group5", [=] { return std::make_unique<CIoctlRaidArrayGroup>(device, 0); }, 100, false},
-        {"raid.get.group6", [=] { return std::make_unique<CIoctlRaidArrayDiskGroup>(device, 0, 1); }, 72, false},
+        {"raid.get.group6", [=] { return std::make_unique<CIoctlRaidArrayDiskGroup>(device, 0, 1); }, 72,
+         false},
         {"raid.get.group10", [=] { return std::make_unique<CIoctlRaidDeviceInfo>(device, 0); }, 76, false},
         {"raid.get.group13", [=] { return std::make_unique<CIoctlRaidDeviceCfg>(device, 0); }, 260, false},
         {"raid.get.group17",
@@ -111,7 +113,8 @@ TEST_F(RaidConfigReplyTest, ReplyOfParametersAndRecordIsLongEnough) {
     for (bool legacy : {false, true}) {
         directRaidIoctlMode.store(legacy);
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.kind << " " << c.minimum << (legacy ? " legacy" : " framed"));
+            SCOPED_TRACE(testing::Message()
+                         << c.kind << " " << c.minimum << (legacy ? " legacy" : " framed"));
             // A framed reply reaches the end of the frame and the record.
             DWORD minimum = legacy ? c.minimum : c.minimum + 28;
             store_.SetShortDiskRecord(c.shortDiskRecord);

@@ -331,9 +331,10 @@ TEST_F(RaidSetterTest, FailedAllocationsNameTheirMethod) {
     CConsolidatedError error = config.Invoke();
     EXPECT_EQ(static_cast<DWORD>(error.GetErrorType()), 1u);
     EXPECT_EQ(static_cast<DWORD>(error.GetWin32Error()), 14u);
-    EXPECT_EQ(error.DebugInformationText().find(
-                  "malloc returned null in CIoctlRaidGetSetConfig::_realFormatInputBuffer\nInBufferSize = 300"),
-              0u)
+    EXPECT_EQ(
+        error.DebugInformationText().find(
+            "malloc returned null in CIoctlRaidGetSetConfig::_realFormatInputBuffer\nInBufferSize = 300"),
+        0u)
         << error.DebugInformationText();
     EXPECT_EQ(machine_.Log().size(), 0u);
 }

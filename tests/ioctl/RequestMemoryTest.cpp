@@ -90,7 +90,8 @@ const std::vector<RequestCase>& requestCases() {
     static const std::vector<RequestCase> cases = {
         {"CIoctlMpGetAhciInfo", [](HANDLE d) { return std::make_unique<CIoctlMpGetAhciInfo>(d); }},
         {"CIoctlMpSpeed", [](HANDLE d) { return std::make_unique<CIoctlMpSpeed>(d, 1); }},
-        {"CIoctlMpGetPortCapabilities", [](HANDLE d) { return std::make_unique<CIoctlMpGetPortCapabilities>(d, 1); }},
+        {"CIoctlMpGetPortCapabilities",
+         [](HANDLE d) { return std::make_unique<CIoctlMpGetPortCapabilities>(d, 1); }},
         {"CIoctlMpIdentify", [](HANDLE d) { return std::make_unique<CIoctlMpIdentify>(d, 1u << 16); }},
         {"CIoctlMpDiskUnlock",
          [](HANDLE d) {
@@ -100,7 +101,8 @@ const std::vector<RequestCase>& requestCases() {
              return unlock;
          }},
         {"CIoctlMpReadPci", [](HANDLE d) { return std::make_unique<CIoctlMpReadPci>(d, 2); }},
-        {"CIoctlMpGetPortDeviceMap", [](HANDLE d) { return std::make_unique<CIoctlMpGetPortDeviceMap>(d, 1); }},
+        {"CIoctlMpGetPortDeviceMap",
+         [](HANDLE d) { return std::make_unique<CIoctlMpGetPortDeviceMap>(d, 1); }},
         {"CIoctlRaidGetVersion", [](HANDLE d) { return std::make_unique<CIoctlRaidGetVersion>(d, 2); }},
         {"GetNVMeLinkCapabilities", [](HANDLE d) { return std::make_unique<GetNVMeLinkCapabilities>(d, 0); }},
     };
@@ -170,8 +172,8 @@ TEST_F(RequestMemoryTest, FailedAllocationNamesTheWorkerAndTheSize) {
          "malloc returned null in CIoctlMpGetPortDeviceMap::_realFormatInputBuffer\nInBufferSize = 32"},
         {"version input", [](HANDLE d) { return std::make_unique<CIoctlRaidGetVersion>(d, 2); }, 1,
          "malloc returned null in CIoctlRaidGetVersion::_realFormatInputBuffer\nInBufferSize = 74"},
-        {"link capabilities input", [](HANDLE d) { return std::make_unique<GetNVMeLinkCapabilities>(d, 0); }, 1,
-         "malloc returned null in CIoctl::_realFormatInputBuffer\nInBufferSize = 32"},
+        {"link capabilities input", [](HANDLE d) { return std::make_unique<GetNVMeLinkCapabilities>(d, 0); },
+         1, "malloc returned null in CIoctl::_realFormatInputBuffer\nInBufferSize = 32"},
     };
     for (const auto& failing : cases) {
         SCOPED_TRACE(failing.name);
@@ -190,7 +192,8 @@ TEST_F(RequestMemoryTest, FailedAllocationNamesTheWorkerAndTheSize) {
         ExpectError(error, 1, 0x20000001);
         EXPECT_EQ(error.GetWin32Error(), 14u);
         EXPECT_EQ(error.DebugInformationText(),
-                  std::string(failing.debug) + "\nreal_FormatInputBuffer() returned an error in CIoctl::_realInvoke");
+                  std::string(failing.debug) +
+                      "\nreal_FormatInputBuffer() returned an error in CIoctl::_realInvoke");
         EXPECT_EQ(request->GetInBuffer(), nullptr);
     }
     EXPECT_EQ(machine_.Log().size(), 0u);

@@ -239,7 +239,8 @@ TEST_F(LocatorTest, TheKindTestFailsWithItsOwnCodeAndMessage) {
         // The message is the test's own, followed at most by the missing values' line.
         EXPECT_EQ(error.ErrorMessageText().find(c.message), 0u) << error.ErrorMessageText();
         EXPECT_EQ(error.ErrorMessageText().find(c.cause), std::string::npos) << error.ErrorMessageText();
-        EXPECT_NE(error.DebugInformationText().find(c.cause), std::string::npos) << error.DebugInformationText();
+        EXPECT_NE(error.DebugInformationText().find(c.cause), std::string::npos)
+            << error.DebugInformationText();
     }
 }
 

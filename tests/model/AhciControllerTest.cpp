@@ -71,8 +71,9 @@ TEST_F(AhciControllerTest, PortDisksMergeWithTheirRaidRecords) {
     auto controller = populated<AhciController>(sataEntry());
     // One disk per port with a device, each with the record of its port.
     EXPECT_EQ(addressesOf(*controller), (std::vector<DWORD>{0x000000, 0x010000, 0x020000, 0x040000}));
-    EXPECT_EQ(namesOf(*controller), (std::vector<std::string>{"QS2400A0001         ", "QS2400A0002         ",
-                                                               "QH1000B0003         ", "QH1000B0004         "}));
+    EXPECT_EQ(namesOf(*controller),
+              (std::vector<std::string>{"QS2400A0001         ", "QS2400A0002         ",
+                                        "QH1000B0003         ", "QH1000B0004         "}));
     for (std::size_t index = 0; index < controller->GetDisks().size(); ++index) {
         const Disk& disk = *controller->GetDisks()[index];
         SCOPED_TRACE(index);
@@ -167,7 +168,8 @@ TEST_F(AhciControllerTest, BlankSerialNumbersNameDisksByPortAndTarget) {
     ASSERT_EQ(names.size(), 5u);
     EXPECT_EQ(names[0], "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(names[3], "ATAPI30");
-    EXPECT_EQ(controller->GetDisks()[3]->GetHandle(), HandleManager::Instance()->GetHandle(HANDLE_KIND_DISK, "ATAPI30"));
+    EXPECT_EQ(controller->GetDisks()[3]->GetHandle(),
+              HandleManager::Instance()->GetHandle(HANDLE_KIND_DISK, "ATAPI30"));
     EXPECT_FALSE(controller->GetDisks()[3]->HasRaidRecord());
 }
 
@@ -215,7 +217,8 @@ TEST_F(AhciControllerTest, ArraysAndVolumesOfTheServer) {
     char name[64];
     std::snprintf(name, sizeof name, "Array_%4.4u_0000", static_cast<unsigned>(controller->GetHandle()));
     EXPECT_EQ(array->GetName(), name);
-    std::snprintf(name, sizeof name, "Volume_SataMirror_0000_%4.4u", static_cast<unsigned>(controller->GetHandle()));
+    std::snprintf(name, sizeof name, "Volume_SataMirror_0000_%4.4u",
+                  static_cast<unsigned>(controller->GetHandle()));
     EXPECT_EQ(controller->GetVolumes()[0]->GetName(), name);
     EXPECT_TRUE(Error::IsSuccessful(controller->CheckConfiguration()));
 }

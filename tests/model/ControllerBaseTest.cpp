@@ -48,7 +48,8 @@ TEST_F(ControllerBaseTest, RaidDisksOnNoPortFollowThePortDisks) {
     ASSERT_EQ(controller->GetDisks().size(), 5u);
     const Disk& disk = *controller->GetDisks()[4];
     EXPECT_EQ(disk.GetName(), "ABCDEFGHIJKLMNOPQRST");
-    EXPECT_EQ(disk.GetHandle(), HandleManager::Instance()->GetHandle(HANDLE_KIND_DISK, "ABCDEFGHIJKLMNOPQRST"));
+    EXPECT_EQ(disk.GetHandle(),
+              HandleManager::Instance()->GetHandle(HANDLE_KIND_DISK, "ABCDEFGHIJKLMNOPQRST"));
     EXPECT_EQ(disk.GetOrdinal(), ordinal);
     EXPECT_EQ(disk.GetAddress(), 0x050000u);
     EXPECT_EQ(controller->GetDiskBySerialNumber("ABCDEFGHIJKLMNOPQRSTUVW"), &disk);
@@ -207,11 +208,12 @@ TEST_F(ControllerBaseTest, ArrayAndVolumeFailuresEndThePopulation) {
         const char* kind;
         DWORD code;
         const char* debug;
-    } cases[] = {{"raid.get.group1", 0, "Could not get cfg group info in Controller::Populate"},
-                 {"raid.get.group5", 0, "Could not get array group info in RaidArray::Populate"},
-                 {"raid.get.group2", 0, "Could not get volume group info in RaidVolume::Populate"},
-                 {"raid.get.group10", Error::IOCTL_ERROR_FAULT, "Could not get device info in RaidVolume::Populate"},
-                 {"raid.get.group13", 0, "Could not get volume device config info in RaidVolume::Populate"}};
+    } cases[] = {
+        {"raid.get.group1", 0, "Could not get cfg group info in Controller::Populate"},
+        {"raid.get.group5", 0, "Could not get array group info in RaidArray::Populate"},
+        {"raid.get.group2", 0, "Could not get volume group info in RaidVolume::Populate"},
+        {"raid.get.group10", Error::IOCTL_ERROR_FAULT, "Could not get device info in RaidVolume::Populate"},
+        {"raid.get.group13", 0, "Could not get volume device config info in RaidVolume::Populate"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         startCase();
@@ -225,7 +227,8 @@ TEST_F(ControllerBaseTest, ArrayAndVolumeFailuresEndThePopulation) {
         if (c.code != 0) {
             EXPECT_EQ(result.GetErrorCode(), c.code);
         }
-        EXPECT_NE(result.DebugInformationText().find(c.debug), std::string::npos) << result.DebugInformationText();
+        EXPECT_NE(result.DebugInformationText().find(c.debug), std::string::npos)
+            << result.DebugInformationText();
         EXPECT_EQ(controller->GetEntry(), nullptr);
     }
 }
@@ -239,7 +242,8 @@ TEST_F(ControllerBaseTest, SettersRefuseWhatTheyCannotTake) {
     EXPECT_EQ(controller->SetRaidOromVersion(nullptr).ErrorMessageText(),
               "Invalid parameter passed in to Controller::SetRaidOromVersion");
     Disk disk;
-    EXPECT_EQ(disk.setArrayPtr(nullptr).ErrorMessageText(), "Invalid parameter passed in to Disk::setArrayPtr");
+    EXPECT_EQ(disk.setArrayPtr(nullptr).ErrorMessageText(),
+              "Invalid parameter passed in to Disk::setArrayPtr");
     RaidVolume volume;
     EXPECT_EQ(volume.setArrayPtr(nullptr).ErrorMessageText(),
               "Invalid parameter passed in to RaidVolume::setArrayPtr");

@@ -46,8 +46,9 @@ TEST_F(DictionaryControllersTest, OnePortAndDiskPerRaidDisk) {
     HandleManager& registry = *HandleManager::Instance();
     for (unsigned port = 0; port < 3; ++port) {
         SCOPED_TRACE(port);
-        EXPECT_EQ(nvme->GetPorts()[port]->GetHandle(),
-                  registry.GetHandle(HANDLE_KIND_PORT, numbered("NVMePort_%4.4u_%d", port, nvmeEntry()).c_str()));
+        EXPECT_EQ(
+            nvme->GetPorts()[port]->GetHandle(),
+            registry.GetHandle(HANDLE_KIND_PORT, numbered("NVMePort_%4.4u_%d", port, nvmeEntry()).c_str()));
         EXPECT_EQ(spanning->GetPorts()[port]->GetHandle(),
                   registry.GetHandle(HANDLE_KIND_PORT,
                                      numbered("HOXPort_%4.4u_%d", port, spanningEntry()).c_str()));
@@ -87,7 +88,8 @@ TEST_F(DictionaryControllersTest, VersionsAndPrebootTypeComeFromTheDictionary) {
 TEST_F(DictionaryControllersTest, ShortVersionValuesAreNotCopied) {
     Sim::BuiltController built = addDictionaryController(2, {"QN0000A0001"});
     Sim::SimDictionary& dictionary =
-        *built.device->Handler<Sim::DictionaryDriver>()->Dictionaries().raidPort.Find(Sim::DictionaryWire::CONTROLLER);
+        *built.device->Handler<Sim::DictionaryDriver>()->Dictionaries().raidPort.Find(
+            Sim::DictionaryWire::CONTROLLER);
     // A driver version of 32 bytes and no option-ROM version at all.
     dictionary.Redefine(Sim::DictionaryWire::Controller(2), Sim::DictionaryWire::BYTES32);
     dictionary.RemoveField(Sim::DictionaryWire::Controller(1));
@@ -186,7 +188,8 @@ TEST_F(DictionaryControllersTest, DictionaryAndConfigurationFailuresEndThePopula
         Error result;
         auto nvme = populate<NvmeController>(nvmeEntry(), result);
         EXPECT_TRUE(Error::IsError(result));
-        EXPECT_NE(result.DebugInformationText().find(c.debug), std::string::npos) << result.DebugInformationText();
+        EXPECT_NE(result.DebugInformationText().find(c.debug), std::string::npos)
+            << result.DebugInformationText();
         EXPECT_TRUE(nvme->GetPorts().empty());
         EXPECT_EQ(nvme->GetEntry(), nullptr);
     }

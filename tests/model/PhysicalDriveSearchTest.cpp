@@ -76,13 +76,13 @@ TEST_F(PhysicalDriveSearchTest, SendsTheSerialNumberInquiry) {
     EXPECT_NE(std::memcmp(bytes.data() + 24, noPointer, 8), 0);
     std::memset(bytes.data() + 24, 0, 8);
     std::vector<std::uint8_t> expected(96, 0);
-    expected[0] = 56;   // Length
-    expected[4] = 1;    // TargetId
-    expected[6] = 6;    // CdbLength
-    expected[8] = 1;    // DataIn
-    expected[13] = 1;   // DataTransferLength 256
-    expected[16] = 2;   // TimeOutValue
-    expected[32] = 60;  // SenseInfoOffset
+    expected[0] = 56;  // Length
+    expected[4] = 1;   // TargetId
+    expected[6] = 6;   // CdbLength
+    expected[8] = 1;   // DataIn
+    expected[13] = 1;  // DataTransferLength 256
+    expected[16] = 2;  // TimeOutValue
+    expected[32] = 60; // SenseInfoOffset
     const std::uint8_t cdb[] = {0x12, 0x01, 0x80, 0x00, 0x80, 0x00};
     std::memcpy(expected.data() + 36, cdb, sizeof cdb);
     EXPECT_EQ(bytes, expected);

@@ -16,11 +16,14 @@ enum class Kind { Ahci, Nvme, Spanning };
 std::unique_ptr<Controller> populateKind(Kind kind, Error& result) {
     switch (kind) {
     case Kind::Ahci:
-        return ModelTestSupport::Populate<AhciController>(ModelTestSupport::EntryOfKind(DEVICE_KIND_SATA_RAID), result);
+        return ModelTestSupport::Populate<AhciController>(
+            ModelTestSupport::EntryOfKind(DEVICE_KIND_SATA_RAID), result);
     case Kind::Nvme:
-        return ModelTestSupport::Populate<NvmeController>(ModelTestSupport::EntryOfKind(DEVICE_KIND_NVME_RAID), result);
+        return ModelTestSupport::Populate<NvmeController>(
+            ModelTestSupport::EntryOfKind(DEVICE_KIND_NVME_RAID), result);
     default:
-        return ModelTestSupport::Populate<SpanningHOXController>(ModelTestSupport::EntryOfKind(DEVICE_KIND_HOX), result);
+        return ModelTestSupport::Populate<SpanningHOXController>(
+            ModelTestSupport::EntryOfKind(DEVICE_KIND_HOX), result);
     }
 }
 
@@ -44,13 +47,15 @@ TEST_P(PopulationFaultTest, EveryRequestFailedOnceLeavesNothingBehind) {
     ASSERT_GT(sent.size(), 10u);
     for (int form = 0; form < 2; ++form) {
         for (const Sent& request : sent) {
-            SCOPED_TRACE(request.kind + " call " + std::to_string(request.call) + (form == 0 ? " win32" : " header"));
+            SCOPED_TRACE(request.kind + " call " + std::to_string(request.call) +
+                         (form == 0 ? " win32" : " header"));
             startCase();
             Sim::SimMachine machine;
             Sim::ScopedMachine scoped(machine);
             Sim::Presets::BuildMixedServer(machine);
-            machine.InjectFault(form == 0 ? Sim::Faults::Win32Error(request.kind, ERROR_NOT_READY, request.call)
-                                          : Sim::Faults::HeaderLength(request.kind, 12, request.call));
+            machine.InjectFault(form == 0
+                                    ? Sim::Faults::Win32Error(request.kind, ERROR_NOT_READY, request.call)
+                                    : Sim::Faults::HeaderLength(request.kind, 12, request.call));
             Error result;
             std::unique_ptr<Controller> controller;
             EXPECT_NO_THROW(controller = populateKind(GetParam(), result));

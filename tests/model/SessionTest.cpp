@@ -3,8 +3,8 @@
 // over the device table and its flags, and what is left after a failure.
 #include "ModelTestMachine.h"
 
-#include "model/PopulationMutex.h"
 #include "Middleware/VyreException.h"
+#include "model/PopulationMutex.h"
 #include "model/Session.h"
 #include "platform/Sync.h"
 #include "platform/TextConversion.h"
@@ -72,7 +72,8 @@ protected:
     // The call number, of its kind, of the first request of a kind sent to the
     // path by a clean population of the machine that build makes.
     template <typename Build>
-    static std::optional<unsigned> firstCallTo(Build build, const std::string& path, const std::string& kindPrefix) {
+    static std::optional<unsigned> firstCallTo(Build build, const std::string& path,
+                                               const std::string& kindPrefix) {
         startCase();
         Sim::SimMachine machine;
         Sim::ScopedMachine scoped(machine);
@@ -150,14 +151,12 @@ TEST_P(SessionModeTest, DriverVersionsChooseTheMode) {
     expectNoViolations();
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, SessionModeTest,
-                         testing::Values(VersionCase{"Sata74", 7, 4, 15, 2, true},
-                                         VersionCase{"Nvme74", 15, 2, 7, 4, true},
-                                         VersionCase{"Sata69", 6, 9, 15, 2, true},
-                                         VersionCase{"All75", 7, 5, 7, 5, false},
-                                         VersionCase{"Minor10", 7, 10, 8, 0, false},
-                                         VersionCase{"Current", 15, 2, 15, 2, false}),
-                         [](const testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Versions, SessionModeTest,
+    testing::Values(VersionCase{"Sata74", 7, 4, 15, 2, true}, VersionCase{"Nvme74", 15, 2, 7, 4, true},
+                    VersionCase{"Sata69", 6, 9, 15, 2, true}, VersionCase{"All75", 7, 5, 7, 5, false},
+                    VersionCase{"Minor10", 7, 10, 8, 0, false}, VersionCase{"Current", 15, 2, 15, 2, false}),
+    [](const testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
 
 TEST_F(SessionTest, VersionRequestsThatFailOnEveryDeviceGiveMiddlewareMode) {
     Sim::Presets::MixedServer server = Sim::Presets::BuildMixedServer(machine_);
@@ -165,7 +164,8 @@ TEST_F(SessionTest, VersionRequestsThatFailOnEveryDeviceGiveMiddlewareMode) {
     server.sata.model->driverVersion.minor = 4;
     // The mode step asks each of the three devices once, before any controller reads its versions.
     for (unsigned call = 1; call <= 3; ++call) {
-        machine_.InjectFault(Sim::Faults::Win32Error(Sim::MiniportKinds::RAID_VERSION, ERROR_NOT_READY, call));
+        machine_.InjectFault(
+            Sim::Faults::Win32Error(Sim::MiniportKinds::RAID_VERSION, ERROR_NOT_READY, call));
     }
     Session session;
     populateExpectingSuccess(session);
@@ -257,7 +257,8 @@ TEST_F(SessionTest, SpanningAloneIsTaken) {
     addDictionaryController(3, {"QN2000S0501", "QN2000S0502"}, "\\Device\\RaidPort1");
     Session session;
     populateExpectingSuccess(session);
-    EXPECT_EQ(kindsOf(session), (std::vector<ControllerKind>{ControllerKind::Ahci, ControllerKind::Spanning}));
+    EXPECT_EQ(kindsOf(session),
+              (std::vector<ControllerKind>{ControllerKind::Ahci, ControllerKind::Spanning}));
     EXPECT_TRUE(session.HasNvmeOrSpanning());
 }
 
@@ -295,8 +296,9 @@ void buildSataNvmeSata(Sim::SimMachine& machine) {
 }
 
 TEST_F(SessionTest, NvmeFailureEndsTheWalk) {
-    buildWithFaultOnFirst(buildSataNvmeSata, "\\Device\\RaidPort1", CONFIG_GROUP,
-                          [](unsigned call) { return Sim::Faults::Win32Error(CONFIG_GROUP, ERROR_NOT_READY, call); });
+    buildWithFaultOnFirst(buildSataNvmeSata, "\\Device\\RaidPort1", CONFIG_GROUP, [](unsigned call) {
+        return Sim::Faults::Win32Error(CONFIG_GROUP, ERROR_NOT_READY, call);
+    });
     Session session;
     Error result = populate(session);
     EXPECT_TRUE(Error::IsError(result));
@@ -346,7 +348,8 @@ TEST_F(SessionTest, WalkVisitsFiftyEntriesAtMost) {
     populateExpectingSuccess(session);
     ASSERT_GT(DeviceLocator::EntryCount(), Session::MAX_WALK_ENTRIES);
     ASSERT_EQ(session.GetControllers().size(), static_cast<std::size_t>(Session::MAX_WALK_ENTRIES));
-    EXPECT_EQ(session.GetControllers().back()->GetEntry(), DeviceLocator::GetEntry(Session::MAX_WALK_ENTRIES - 1));
+    EXPECT_EQ(session.GetControllers().back()->GetEntry(),
+              DeviceLocator::GetEntry(Session::MAX_WALK_ENTRIES - 1));
     EXPECT_EQ(session.GetControllers().back()->GetIndex(), static_cast<DWORD>(Session::MAX_WALK_ENTRIES - 1));
 }
 
@@ -416,7 +419,8 @@ protected:
 TEST_F(SessionHandlesTest, DiscoveryExceptionLeavesTheMutexFree) {
     // An event holding the name of the first device's named mutex makes its creation fail.
     HANDLE squatter = Platform::CreateEventW(
-        nullptr, FALSE, FALSE, ZUL::DeviceHandle::MutexName(Platform::NarrowToWide(server_.spanning.path)).c_str());
+        nullptr, FALSE, FALSE,
+        ZUL::DeviceHandle::MutexName(Platform::NarrowToWide(server_.spanning.path)).c_str());
     ASSERT_NE(squatter, nullptr);
     {
         Session session;

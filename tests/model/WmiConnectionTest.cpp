@@ -102,7 +102,8 @@ TEST_F(WmiConnectionTest, NullPropertyReadsAsEmptyText) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]->GetString(AXO_W("Name")), "\\\\.\\PHYSICALDRIVE0");
     EXPECT_EQ(results[0]->GetString(AXO_W("InterfaceType")), "");
-    EXPECT_EQ(failureOf([&] { results[0]->GetString(AXO_W("Size")); }), "Failed to read WMI object value as string");
+    EXPECT_EQ(failureOf([&] { results[0]->GetString(AXO_W("Size")); }),
+              "Failed to read WMI object value as string");
     // A result outlives the connection's copy of the list.
     std::shared_ptr<WmiResult> kept = results[0];
     results.clear();

@@ -19,9 +19,11 @@ TEST(InterfaceType, OnlyTheExactNamesAreKnown) {
         WmiInterfaceType type;
     };
     const Case cases[] = {
-        {"SCSI", WmiInterfaceType::Scsi}, {"USB", WmiInterfaceType::Usb},   {"IDE", WmiInterfaceType::Ide},
-        {"scsi", WmiInterfaceType::Other}, {"Ide", WmiInterfaceType::Other}, {"SCSI ", WmiInterfaceType::Other},
-        {"SCS", WmiInterfaceType::Other},  {"1394", WmiInterfaceType::Other}, {"", WmiInterfaceType::Other},
+        {"SCSI", WmiInterfaceType::Scsi}, {"USB", WmiInterfaceType::Usb},
+        {"IDE", WmiInterfaceType::Ide},   {"scsi", WmiInterfaceType::Other},
+        {"Ide", WmiInterfaceType::Other}, {"SCSI ", WmiInterfaceType::Other},
+        {"SCS", WmiInterfaceType::Other}, {"1394", WmiInterfaceType::Other},
+        {"", WmiInterfaceType::Other},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(InterfaceTypeFromString(c.text), c.type) << '"' << c.text << '"';
@@ -115,10 +117,12 @@ TEST_F(WmiDiskListTest, SendsTheCallsOfTheWmiClientInOrder) {
     list();
     const std::vector<std::string> expected = {
         "CoInitializeEx reserved=null mode=0",
-        "CoInitializeSecurity descriptor=null services=-1 list=null authn=0 imp=3 authList=null capabilities=0",
+        "CoInitializeSecurity descriptor=null services=-1 list=null authn=0 imp=3 authList=null "
+        "capabilities=0",
         "CoCreateInstance WbemLocator outer=null context=1 IWbemLocator",
         "ConnectServer ROOT\\CIMV2 user=null password=null locale=null flags=0 authority=null context=null",
-        "CoSetProxyBlanket services authn=10 authz=0 principal=null level=3 imp=3 identity=null capabilities=0",
+        "CoSetProxyBlanket services authn=10 authz=0 principal=null level=3 imp=3 identity=null "
+        "capabilities=0",
         "ExecQuery WQL SELECT Name, InterfaceType FROM Win32_DiskDrive flags=0x30 context=null",
         "Next timeout=-1 count=1",
         "Next timeout=-1 count=1",
@@ -131,7 +135,8 @@ TEST_F(WmiDiskListTest, SendsTheCallsOfTheWmiClientInOrder) {
 }
 
 TEST_F(WmiDiskListTest, ConnectFailuresLeaveTheListEmpty) {
-    for (Sim::WmiStep step : {Sim::WmiStep::CreateLocator, Sim::WmiStep::ConnectServer, Sim::WmiStep::ProxyBlanket}) {
+    for (Sim::WmiStep step :
+         {Sim::WmiStep::CreateLocator, Sim::WmiStep::ConnectServer, Sim::WmiStep::ProxyBlanket}) {
         machine_.Wmi().ClearFaults();
         machine_.Wmi().InjectFault(Sim::FailWmiStep(step, WBEM_E_ACCESS_DENIED, 0));
         addDrive(0, "");
@@ -145,7 +150,8 @@ TEST_F(WmiDiskListTest, QueryFailureIsReportedWithItsCode) {
     addDrive(0, "");
     machine_.Wmi().InjectFault(Sim::FailWmiStep(Sim::WmiStep::ExecQuery, WBEM_E_INVALID_QUERY, 0));
     EXPECT_TRUE(list().empty());
-    EXPECT_EQ(output_, "0x80041017\nError opening WMI connection for Win32_DiskDrive: Failed to execute WMI query.");
+    EXPECT_EQ(output_,
+              "0x80041017\nError opening WMI connection for Win32_DiskDrive: Failed to execute WMI query.");
     expectCleanedUp();
 }
 
@@ -154,7 +160,9 @@ TEST_F(WmiDiskListTest, EnumerationFailureReturnsNothingAndReleasesEverything) {
     addDrive(1, "");
     machine_.Wmi().InjectFault(Sim::FailWmiStep(Sim::WmiStep::Next, WBEM_E_TRANSPORT_FAILURE, 2));
     EXPECT_TRUE(list().empty());
-    EXPECT_EQ(output_, "Error opening WMI connection for Win32_DiskDrive: Failed to enumerate over returned WMI result.");
+    EXPECT_EQ(
+        output_,
+        "Error opening WMI connection for Win32_DiskDrive: Failed to enumerate over returned WMI result.");
     expectCleanedUp();
 }
 

@@ -20,8 +20,8 @@ struct RecordedOpen {
 
 class RecordingMachine : public Sim::SimMachine {
 public:
-    HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
-                       DWORD flags, HANDLE templateFile) override {
+    HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                       DWORD disposition, DWORD flags, HANDLE templateFile) override {
         opens.push_back({path != nullptr ? path : "", access, share, disposition, flags});
         return SimMachine::CreateFileA(path, access, share, security, disposition, flags, templateFile);
     }
@@ -32,7 +32,9 @@ class WmiMachineTest : public testing::Test {
 protected:
     WmiMachineTest() : scoped_(machine_), builder_(machine_) {}
 
-    ~WmiMachineTest() override { EXPECT_TRUE(machine_.Violations().empty()) << machine_.Violations().front(); }
+    ~WmiMachineTest() override {
+        EXPECT_TRUE(machine_.Violations().empty()) << machine_.Violations().front();
+    }
 
     std::shared_ptr<Sim::PhysicalDrive> addDrive(unsigned number, const std::string& serial,
                                                  const char* interfaceType = "SCSI") {
@@ -47,7 +49,9 @@ protected:
         return drive;
     }
 
-    void enterPreinstallationEnvironment() { machine_.Registry().AddKey(Sim::SimRegistry::PREINSTALLATION_KEY); }
+    void enterPreinstallationEnvironment() {
+        machine_.Registry().AddKey(Sim::SimRegistry::PREINSTALLATION_KEY);
+    }
 
     RecordingMachine machine_;
     Sim::ScopedMachine scoped_;

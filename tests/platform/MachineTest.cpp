@@ -1,6 +1,6 @@
+#include "platform/Machine.h"
 #include "platform/Clock.h"
 #include "platform/DeviceIoEntryPoints.h"
-#include "platform/Machine.h"
 #include "platform/ProcessState.h"
 #include "platform/ThreadState.h"
 
@@ -46,8 +46,8 @@ TEST(Machine, DefaultMachineFindsNoSuchDevice) {
 TEST(Machine, EmptyMachineHasNoDevices) {
     Platform::EmptyMachine machine;
     Platform::SetLastError(0);
-    EXPECT_EQ(machine.CreateFileA("\\\\.\\PhysicalDrive0", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                  nullptr),
+    EXPECT_EQ(machine.CreateFileA("\\\\.\\PhysicalDrive0", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(Platform::GetLastError(), ERROR_FILE_NOT_FOUND);
     Platform::SetLastError(0);
@@ -56,8 +56,8 @@ TEST(Machine, EmptyMachineHasNoDevices) {
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(Platform::GetLastError(), ERROR_FILE_NOT_FOUND);
 
-    HDEVINFO devices = machine.SetupDiGetClassDevsExW(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES,
-                                                      nullptr, nullptr, nullptr);
+    HDEVINFO devices = machine.SetupDiGetClassDevsExW(
+        nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES, nullptr, nullptr, nullptr);
     ASSERT_NE(devices, nullptr);
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
@@ -69,8 +69,8 @@ TEST(Machine, EmptyMachineHasNoDevices) {
 TEST(Machine, EntryPointsReachTheInstalledMachine) {
     RecordingMachine machine;
     Platform::InstallMachine(&machine);
-    HANDLE device = createFileAPtr("\\\\?\\Global\\GlobalRoot\\Device\\Raid0", 0, 0, nullptr, OPEN_EXISTING, 0,
-                                   nullptr);
+    HANDLE device =
+        createFileAPtr("\\\\?\\Global\\GlobalRoot\\Device\\Raid0", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     DWORD returned = 0;
     EXPECT_TRUE(deviceIoControlPtr(device, 0x4D008, nullptr, 0, nullptr, 0, &returned, nullptr));
     EXPECT_TRUE(closeHandlePtr(device));
@@ -82,7 +82,9 @@ TEST(Machine, EntryPointsReachTheInstalledMachine) {
 }
 
 int resetCount = 0;
-void countReset() { ++resetCount; }
+void countReset() {
+    ++resetCount;
+}
 
 TEST(ProcessState, ResetRestoresEntryPointsMachineAndRegisteredState) {
     static const bool registered = Platform::RegisterProcessStateReset(&countReset);

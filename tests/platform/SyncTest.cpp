@@ -1,5 +1,5 @@
-#include "platform/ProcessState.h"
 #include "platform/Sync.h"
+#include "platform/ProcessState.h"
 #include "platform/ThreadState.h"
 #include "support/TestEnvironment.h"
 

@@ -45,7 +45,8 @@ TEST(TextConversion, BytesThatStartNoCharacterStandForThemselves) {
 
 TEST(TextConversion, UnpairedSurrogatesBecomeTheReplacementCharacter) {
     const WCHAR lone[] = {u'a', static_cast<WCHAR>(0xD800), u'b', static_cast<WCHAR>(0xDC00), 0};
-    EXPECT_EQ(Platform::WideToNarrow(lone), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(Platform::WideToNarrow(lone), "a\xEF\xBF\xBD"
+                                            "b\xEF\xBF\xBD");
 }
 
 TEST(TextConversion, NullTextsConvertToEmpty) {
@@ -58,7 +59,8 @@ TEST(WideCharToMultiByte, SizesAndCopiesUtf8) {
     int needed = Platform::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
     EXPECT_EQ(needed, 5) << "two ASCII bytes, two for the accent, the terminator";
     char buffer[8] = {};
-    EXPECT_EQ(Platform::WideCharToMultiByte(CP_UTF8, 0, wide, -1, buffer, sizeof buffer, nullptr, nullptr), 5);
+    EXPECT_EQ(Platform::WideCharToMultiByte(CP_UTF8, 0, wide, -1, buffer, sizeof buffer, nullptr, nullptr),
+              5);
     EXPECT_STREQ(buffer, "ab\xC3\xA9");
     EXPECT_EQ(Platform::WideCharToMultiByte(CP_UTF8, 0, wide, 2, buffer, sizeof buffer, nullptr, nullptr), 2);
 }
@@ -80,8 +82,8 @@ TEST(WideCharToMultiByte, RefusesInvalidParameters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Platform::SetLastError(0);
-        EXPECT_EQ(Platform::WideCharToMultiByte(CP_UTF8, 0, c.wide, c.wideLength, c.narrow, c.narrowSize, nullptr,
-                                                nullptr),
+        EXPECT_EQ(Platform::WideCharToMultiByte(CP_UTF8, 0, c.wide, c.wideLength, c.narrow, c.narrowSize,
+                                                nullptr, nullptr),
                   0);
         EXPECT_EQ(Platform::GetLastError(), ERROR_INVALID_PARAMETER);
     }
@@ -207,8 +209,8 @@ TEST(FormatMessage, EveryErrorTheLibraryMeetsHasItsText) {
         SCOPED_TRACE(testing::Message() << "error " << c.number);
         char* text = nullptr;
         DWORD length = Platform::FormatMessageA(
-            FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
-            c.number, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+            FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+            nullptr, c.number, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
         ASSERT_NE(text, nullptr);
         EXPECT_GT(length, 0u);
 #if !defined(_WIN32)

@@ -38,7 +38,8 @@ TEST(ControllerModelTest, PortsImplementedFollowTheMask) {
         controller.SetPortsImplemented(mask);
         EXPECT_EQ(controller.PortsImplemented(), mask);
         auto info = controller.AhciInfo();
-        EXPECT_EQ(info[12] | info[13] << 8 | info[14] << 16 | static_cast<std::uint32_t>(info[15]) << 24, mask);
+        EXPECT_EQ(info[12] | info[13] << 8 | info[14] << 16 | static_cast<std::uint32_t>(info[15]) << 24,
+                  mask);
     }
     Sim::SimController controller;
     controller.SetPortsImplemented(0x2D);
@@ -123,8 +124,9 @@ TEST(ControllerModelPresets, ServerDisksArraysAndVolumesDescribeOneMachine) {
     Sim::SimMachine machine;
     Sim::Presets::MixedServer server = Sim::Presets::BuildMixedServer(machine);
     Sim::RaidConfigStore& sata = *server.sata.raidConfig;
-    EXPECT_EQ(sata.ArrayMembers(0), (std::vector<unsigned>{Sim::MachineBuilder::RaidOrdinalOfPort(server.sata, 0),
-                                                           Sim::MachineBuilder::RaidOrdinalOfPort(server.sata, 1)}));
+    EXPECT_EQ(sata.ArrayMembers(0),
+              (std::vector<unsigned>{Sim::MachineBuilder::RaidOrdinalOfPort(server.sata, 0),
+                                     Sim::MachineBuilder::RaidOrdinalOfPort(server.sata, 1)}));
     EXPECT_EQ(sata.VolumeName(0), Sim::Presets::SERVER_MIRROR_VOLUME);
     EXPECT_EQ(sata.VolumeWords(0)[G::Volume::RAID_LEVEL], 1u);
     EXPECT_EQ(diskRecord(sata, Sim::MachineBuilder::RaidOrdinalOfPort(server.sata, 2))[G::Disk::USAGE],

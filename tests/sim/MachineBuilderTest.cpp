@@ -15,7 +15,7 @@ std::vector<std::string> readStrings(HDEVINFO set, SP_DEVINFO_DATA& device, cons
     std::vector<BYTE> buffer(2048);
     DWORD required = 0;
     EXPECT_TRUE(Platform::SetupDiGetDevicePropertyW(set, &device, &key, &type, buffer.data(),
-                                                   static_cast<DWORD>(buffer.size()), &required, 0));
+                                                    static_cast<DWORD>(buffer.size()), &required, 0));
     std::vector<std::string> strings;
     const auto* text = reinterpret_cast<const WCHAR*>(buffer.data());
     while (*text != 0) {
@@ -34,15 +34,15 @@ TEST(MachineBuilderTest, SataControllerGetsItsDeviceAndDeviceTreeNode) {
     EXPECT_NE(machine.DeviceAt<Sim::ControllerDevice>("\\\\.\\PhysicalDrive3"), nullptr);
     EXPECT_EQ(machine.DeviceAt<Sim::ControllerDevice>("\\\\.\\PhysicalDrive4"), nullptr);
 
-    HDEVINFO set = Platform::SetupDiGetClassDevsExW(&Platform::ScsiAdapterSetupClass, nullptr, nullptr, DIGCF_PRESENT,
-                                                    nullptr, nullptr, nullptr);
+    HDEVINFO set = Platform::SetupDiGetClassDevsExW(&Platform::ScsiAdapterSetupClass, nullptr, nullptr,
+                                                    DIGCF_PRESENT, nullptr, nullptr, nullptr);
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
     ASSERT_TRUE(Platform::SetupDiEnumDeviceInfo(set, 0, &device));
     EXPECT_EQ(readStrings(set, device, Platform::DevicePropertyHardwareIds),
-              (std::vector<std::string>{"PCI\\VEN_1F5A&DEV_5A22&SUBSYS_00011F5A&REV_03",
-                                        "PCI\\VEN_1F5A&DEV_5A22&SUBSYS_00011F5A", "PCI\\VEN_1F5A&DEV_5A22&CC_010400",
-                                        "PCI\\VEN_1F5A&DEV_5A22&CC_0104"}));
+              (std::vector<std::string>{
+                  "PCI\\VEN_1F5A&DEV_5A22&SUBSYS_00011F5A&REV_03", "PCI\\VEN_1F5A&DEV_5A22&SUBSYS_00011F5A",
+                  "PCI\\VEN_1F5A&DEV_5A22&CC_010400", "PCI\\VEN_1F5A&DEV_5A22&CC_0104"}));
     EXPECT_EQ(readStrings(set, device, Platform::DevicePropertyPhysicalObjectName),
               std::vector<std::string>{"\\Device\\RaidPort0"});
     EXPECT_EQ(readStrings(set, device, Platform::DevicePropertyManufacturer),

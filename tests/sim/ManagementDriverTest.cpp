@@ -46,8 +46,8 @@ struct DriverTest {
         Sim::AddManagementDevice(machine, Sim::ManagementNode("rvStorE", "\\Device\\RaidPort0"),
                                  Sim::SingleControllerDevice(controller));
         Platform::WideString path = Platform::NarrowToWide(devicePath);
-        device = Platform::CreateFile2(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       OPEN_EXISTING, nullptr);
+        device = Platform::CreateFile2(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, nullptr);
         mutex = Platform::CreateMutexW(nullptr, FALSE, Platform::NarrowToWide(mutexName).c_str());
     }
     ~DriverTest() {
@@ -102,8 +102,18 @@ TEST(ManagementDriver, ReportsEveryMalformedFrame) {
         {"output size", [](auto&) {}, 49, 48, "sizes differ"},
         {"identifier list size", [](auto&) {}, 50, 0, "does not fit"},
         {"capabilities size", [](auto& f) { put32(f, 16, 0x44008); }, 72, 0, "does not fit"},
-        {"scope not allowed for the kind", [](auto& f) { f[32] = 4; f[33] = 1; }, 49, 0, "scope byte"},
-        {"scope byte upper bits", [](auto& f) { f[32] = 0x09; f[33] = 1; }, 49, 0, "scope byte"},
+        {"scope not allowed for the kind",
+         [](auto& f) {
+             f[32] = 4;
+             f[33] = 1;
+         },
+         49, 0, "scope byte"},
+        {"scope byte upper bits",
+         [](auto& f) {
+             f[32] = 0x09;
+             f[33] = 1;
+         },
+         49, 0, "scope byte"},
         {"scoped form without identifier", [](auto& f) { f[32] = 1; }, 49, 0, "null identifier"},
         {"unscoped list with a payload byte", [](auto& f) { f[40] = 1; }, 49, 0, "nonzero payload"},
         {"unknown control code", [](auto& f) { put32(f, 16, 0x44028); }, 49, 0, "unknown management"},

@@ -58,10 +58,11 @@ struct ReplyTest {
         Sim::AddManagementDevice(machine, Sim::ManagementNode("rvStorE", "\\Device\\RaidPort0"),
                                  Sim::SingleControllerDevice(controller));
         Platform::WideString path = Platform::NarrowToWide("\\\\?\\Global\\GlobalRoot\\Device\\RaidPort0");
-        device = Platform::CreateFile2(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       OPEN_EXISTING, nullptr);
+        device = Platform::CreateFile2(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, nullptr);
         mutex = Platform::CreateMutexW(
-            nullptr, FALSE, Platform::NarrowToWide("Global\\QuarnVYRE___?_Global_GlobalRoot_Device_RaidPort0").c_str());
+            nullptr, FALSE,
+            Platform::NarrowToWide("Global\\QuarnVYRE___?_Global_GlobalRoot_Device_RaidPort0").c_str());
     }
     ~ReplyTest() {
         Platform::CloseHandle(mutex);
@@ -73,8 +74,8 @@ struct ReplyTest {
         EXPECT_EQ(Platform::WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
         DWORD returned = 0;
         auto size = static_cast<DWORD>(bytes.size());
-        BOOL sent = Platform::DeviceIoControl(device, 0x4D008, bytes.data(), size, bytes.data(), size, &returned,
-                                              nullptr);
+        BOOL sent = Platform::DeviceIoControl(device, 0x4D008, bytes.data(), size, bytes.data(), size,
+                                              &returned, nullptr);
         Platform::ReleaseMutex(mutex);
         EXPECT_TRUE(sent);
         return Platform::ReadLe32(bytes.data() + 20);
@@ -147,7 +148,9 @@ TEST(ManagementReplies, MalformedRequestsAreViolations) {
         {"create whose count disagrees with its size", 0x48000, 110,
          [](Frame& f) { Platform::WriteLe16(f.data() + 32, 2), putGuid(f, 94, 2); }},
         {"rebuild with a nonzero tail", 0x4802C, 69,
-         [](Frame& f) { putGuid(f, 32, 4), Platform::WriteLe16(f.data() + 48, 1), putGuid(f, 50, 2), f[67] = 1; }},
+         [](Frame& f) {
+             putGuid(f, 32, 4), Platform::WriteLe16(f.data() + 48, 1), putGuid(f, 50, 2), f[67] = 1;
+         }},
         {"switch byte with low bits", 0x48054, 49, [](Frame& f) { putGuid(f, 32, 3), f[48] = 0x81; }},
         {"policy byte with low bits", 0x4804C, 49, [](Frame& f) { putGuid(f, 32, 4), f[48] = 0x21; }},
         {"change of a wrong size", 0x48030, 57, [](Frame& f) { putGuid(f, 32, 4); }},

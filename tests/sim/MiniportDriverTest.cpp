@@ -1,9 +1,9 @@
 // The simulated miniport driver: it answers well-formed requests, reports every
 // malformed one as a violation, and refuses the current forms when it is of the
 // old generation.
+#include "sim/MiniportDriver.h"
 #include "platform/ByteOrder.h"
 #include "platform/ThreadState.h"
-#include "sim/MiniportDriver.h"
 #include "sim/Presets.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,8 @@ std::vector<std::uint8_t> frame(const char* signature, std::uint32_t controlCode
     return bytes;
 }
 
-std::vector<std::uint8_t> capabilities(std::uint32_t subFunction, std::uint32_t dataSize, std::uint32_t length) {
+std::vector<std::uint8_t> capabilities(std::uint32_t subFunction, std::uint32_t dataSize,
+                                       std::uint32_t length) {
     auto bytes = frame("QuarnATA", 0x80000A00, 0, length, 52 + dataSize);
     const std::uint32_t words[6] = {52, 0, subFunction, 52, dataSize, 0};
     for (int word = 0; word < 6; ++word) {
@@ -36,7 +37,9 @@ std::vector<std::uint8_t> capabilities(std::uint32_t subFunction, std::uint32_t 
     return bytes;
 }
 
-std::vector<std::uint8_t> identify() { return frame("QuarnATA", 0x80000A01, 0, 512, 540); }
+std::vector<std::uint8_t> identify() {
+    return frame("QuarnATA", 0x80000A01, 0, 512, 540);
+}
 
 std::vector<std::uint8_t> pci(std::uint16_t offset) {
     auto bytes = frame("QuarnATA", 0x80000A02, 0, 8, 36);
@@ -69,8 +72,8 @@ std::vector<std::uint8_t> directVersion(std::uint32_t kind) {
 class MiniportDriverTest : public testing::Test {
 protected:
     MiniportDriverTest() : preset_(Sim::Presets::BuildSataWorkstation(machine_)) {
-        device_ = machine_.CreateFileA(preset_.controller.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
+        device_ = machine_.CreateFileA(preset_.controller.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
     }
     ~MiniportDriverTest() override { machine_.CloseHandle(device_); }
 
@@ -84,9 +87,9 @@ protected:
     Sent send(std::vector<std::uint8_t> input, DWORD controlCode = 0x4D008, std::size_t outputSize = 0) {
         Sent sent{};
         sent.output.assign(outputSize == 0 ? input.size() : outputSize, 0xCC);
-        sent.result = machine_.DeviceIoControl(device_, controlCode, input.data(), static_cast<DWORD>(input.size()),
-                                               sent.output.data(), static_cast<DWORD>(sent.output.size()),
-                                               &sent.bytesReturned, nullptr);
+        sent.result = machine_.DeviceIoControl(
+            device_, controlCode, input.data(), static_cast<DWORD>(input.size()), sent.output.data(),
+            static_cast<DWORD>(sent.output.size()), &sent.bytesReturned, nullptr);
         sent.lastError = sent.result ? 0 : Platform::GetLastError();
         return sent;
     }
@@ -149,7 +152,8 @@ TEST_F(MiniportDriverTest, MalformedRequestsAreViolations) {
         {"capabilities header", with32(capabilities(100, 20, 44), 28, 51), 0, "word 0"},
         {"capabilities sub-function", capabilities(101, 20, 44), 0, "sub-function"},
         {"capabilities frame length", capabilities(100, 20, 40), 0, "SRB_IO_CONTROL.Length"},
-        {"AHCI information parameter", with32(capabilities(100, 20, 44), 20, 1u << 16), 0, "request parameter"},
+        {"AHCI information parameter", with32(capabilities(100, 20, 44), 20, 1u << 16), 0,
+         "request parameter"},
         {"speed port parameter", with32(capabilities(200, 6, 30), 20, 1), 0, "port request parameter"},
         {"PCI length", with32(pci(0), 30, 4), 0, "READWRITE_PCI length"},
         {"PCI offset", pci(255), 0, "READWRITE_PCI offset"},
@@ -157,26 +161,33 @@ TEST_F(MiniportDriverTest, MalformedRequestsAreViolations) {
         {"unlock status", with32(unlock("x", 0), 64, 1), 0, "SECURITY_UNLOCK status"},
         {"version kind", version(3), 0, "version kind"},
         {"version buffer length", with32(version(2), 32, 37), 0, "BufLen"},
-        {"version signature", [] {
+        {"version signature",
+         [] {
              Bytes bytes = version(2);
              std::memcpy(bytes.data() + 4, "VyreRdpX", 8);
              return bytes;
-         }(), 0, "SRB_IO_CONTROL.Signature"},
-        {"identify signature", [] {
+         }(),
+         0, "SRB_IO_CONTROL.Signature"},
+        {"identify signature",
+         [] {
              Bytes bytes = identify();
              std::memcpy(bytes.data() + 4, "VyreRdpt", 8);
              return bytes;
-         }(), 0, "SRB_IO_CONTROL.Signature"},
-        {"capabilities signature", [] {
+         }(),
+         0, "SRB_IO_CONTROL.Signature"},
+        {"capabilities signature",
+         [] {
              Bytes bytes = capabilities(204, 4, 28);
              std::memcpy(bytes.data() + 4, "QuarnTmp", 8);
              return bytes;
-         }(), 0, "SRB_IO_CONTROL.Signature"},
+         }(),
+         0, "SRB_IO_CONTROL.Signature"},
         {"identify control code", with32(identify(), 16, 0x80000A03), 0, "no driver interface"},
         {"port map data", with32(frame("QuarnATA", 0x80000A04, 0, 4, 32), 28, 1), 0, "PORT_DEVICE_MAP data"},
         {"link capabilities data", with32(frame("VyreRdpt", 0xC351201C, 0, 4, 32), 28, 1), 0,
          "link capabilities data"},
-        {"link capabilities frame length", frame("VyreRdpt", 0xC351201C, 0, 8, 36), 0, "SRB_IO_CONTROL.Length"},
+        {"link capabilities frame length", frame("VyreRdpt", 0xC351201C, 0, 8, 36), 0,
+         "SRB_IO_CONTROL.Length"},
         {"PCI data", with32(pci(0), 32, 1), 0, "READWRITE_PCI data"},
         {"PCI parameter", with32(pci(0), 20, 1), 0, "PCI request parameter"},
         {"direct version too short", cut(directVersion(2), 45), 74, "input size"},
@@ -184,11 +195,13 @@ TEST_F(MiniportDriverTest, MalformedRequestsAreViolations) {
         {"version body", with32(version(2), 40, 1), 0, "VER_BUF body"},
         {"identify data", with32(identify(), 100, 1), 0, "GET_ID_DATA data"},
         {"larger output", identify(), 600, "buffer sizes"},
-        {"larger input", [] {
+        {"larger input",
+         [] {
              Bytes bytes = pci(0);
              bytes.resize(40);
              return bytes;
-         }(), 36, "buffer sizes"},
+         }(),
+         36, "buffer sizes"},
     };
     std::size_t reported = 0;
     for (const auto& malformed : cases) {

@@ -140,12 +140,9 @@ TEST_F(NvmeRaidDriverTest, EachRaidDiskHasItsLinkCapabilities) {
         bool known;
         std::uint16_t speed;
         std::uint16_t width;
-    } cases[] = {{&server_.nvme, 0, true, 3, 4},
-                 {&server_.nvme, 1, true, 3, 4},
-                 {&server_.spanning, 1, true, 4, 2},
-                 {&server_.nvme, 3, true, 3, 4},
-                 {&server_.nvme, 4, false, 0, 0},
-                 {&server_.spanning, 0x100, false, 0, 0}};
+    } cases[] = {{&server_.nvme, 0, true, 3, 4},     {&server_.nvme, 1, true, 3, 4},
+                 {&server_.spanning, 1, true, 4, 2}, {&server_.nvme, 3, true, 3, 4},
+                 {&server_.nvme, 4, false, 0, 0},    {&server_.spanning, 0x100, false, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.built->path + " disk " + std::to_string(c.disk));
         GetNVMeLinkCapabilities request(open(*c.built), c.disk);

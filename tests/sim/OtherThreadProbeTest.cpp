@@ -1,5 +1,5 @@
-#include "platform/Sync.h"
 #include "sim/OtherThreadProbe.h"
+#include "platform/Sync.h"
 
 #include <gtest/gtest.h>
 

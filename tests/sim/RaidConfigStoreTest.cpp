@@ -336,9 +336,9 @@ TEST_F(RaidConfigStoreTest, FaultsSelectTheirRequestByKindAndCall) {
 // writes ErrorNum.
 TEST_F(RaidConfigStoreTest, DiskTriggerAppliesStagedActions) {
     store().DiskWords(2)[G::Disk::USAGE] = Sim::RaidDiskUsage::AVAILABLE; // claimed
-    EXPECT_EQ(write(3, 2, 209, 5).status, 0u); // spare
-    EXPECT_EQ(write(3, 0, 199, 1).status, 0u); // checkbox
-    EXPECT_EQ(write(1, 0, 72, 2).status, 0u);  // disk index
+    EXPECT_EQ(write(3, 2, 209, 5).status, 0u);                            // spare
+    EXPECT_EQ(write(3, 0, 199, 1).status, 0u);                            // checkbox
+    EXPECT_EQ(write(1, 0, 72, 2).status, 0u);                             // disk index
     EXPECT_EQ(read(3, 2).Word(22), 5u);
     EXPECT_EQ(read(3, 2).Word(48), Sim::RaidDiskUsage::AVAILABLE);
     EXPECT_TRUE(store().Triggers().empty());
@@ -376,18 +376,10 @@ TEST_F(RaidConfigStoreTest, DiskActionsChangeTheDiskState) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {3, 17, 0x10 | 0x4},
-        {4, 17, 0x10},
-        {17, 17, 0x10 | 0x200},
-        {18, 17, 0x10},
-        {12, 17, 0x10 | 0x80},
-        {13, 17, 0x10},
-        {8, 60, 1},
-        {16, 44, 0},
-        {1, 48, 1},
-        {6, 48, 5},
-        {14, 48, 1},
-        {2, 48, 2},
+        {3, 17, 0x10 | 0x4}, {4, 17, 0x10},         {17, 17, 0x10 | 0x200},
+        {18, 17, 0x10},      {12, 17, 0x10 | 0x80}, {13, 17, 0x10},
+        {8, 60, 1},          {16, 44, 0},           {1, 48, 1},
+        {6, 48, 5},          {14, 48, 1},           {2, 48, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);

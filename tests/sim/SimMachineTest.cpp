@@ -1,8 +1,8 @@
+#include "sim/SimMachine.h"
 #include "platform/DeviceProperties.h"
 #include "platform/SetupDevices.h"
 #include "platform/ThreadState.h"
 #include "sim/ControllerDevice.h"
-#include "sim/SimMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,10 @@ protected:
         machine_.AddDevice(path_, device);
     }
 
-    HANDLE open() { return Platform::CreateFile2(AXO_W("\\\\?\\Global\\GlobalRoot\\Device\\Sim0"), 0, 0, OPEN_EXISTING, nullptr); }
+    HANDLE open() {
+        return Platform::CreateFile2(AXO_W("\\\\?\\Global\\GlobalRoot\\Device\\Sim0"), 0, 0, OPEN_EXISTING,
+                                     nullptr);
+    }
 
     BOOL send(HANDLE device, DWORD code, DWORD outSize = 8) {
         std::uint8_t output[8] = {};
@@ -101,7 +104,7 @@ TEST_F(SimMachineTest, BufferedRequestsReturnOnlyTheBytesTheDriverReturns) {
         bool oneBuffer;
     };
     const Case cases[] = {
-        {0x2000, 0, 0, true}, {0x2000, 3, 3, true}, {0x2000, 8, 8, true}, {0x2000, 20, 8, true},
+        {0x2000, 0, 0, true},  {0x2000, 3, 3, true},  {0x2000, 8, 8, true},  {0x2000, 20, 8, true},
         {0x2001, 0, 8, false}, {0x2002, 3, 8, false}, {0x2003, 0, 8, false},
     };
     for (const Case& c : cases) {
@@ -111,8 +114,8 @@ TEST_F(SimMachineTest, BufferedRequestsReturnOnlyTheBytesTheDriverReturns) {
         std::uint8_t output[8];
         std::memset(output, 0x11, sizeof output);
         DWORD returned = 0;
-        ASSERT_TRUE(Platform::DeviceIoControl(handle, c.code, input, sizeof input, output, sizeof output, &returned,
-                                              nullptr));
+        ASSERT_TRUE(Platform::DeviceIoControl(handle, c.code, input, sizeof input, output, sizeof output,
+                                              &returned, nullptr));
         EXPECT_EQ(returned, c.returned);
         EXPECT_EQ(handler->sawOneBuffer, c.oneBuffer);
         EXPECT_EQ(handler->firstInputByte, 0x5A);
@@ -125,7 +128,8 @@ TEST_F(SimMachineTest, BufferedRequestsReturnOnlyTheBytesTheDriverReturns) {
 }
 
 TEST_F(SimMachineTest, UnknownPathAndFailingOpen) {
-    EXPECT_EQ(Platform::CreateFile2(AXO_W("\\\\.\\Nothing"), 0, 0, OPEN_EXISTING, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Platform::CreateFile2(AXO_W("\\\\.\\Nothing"), 0, 0, OPEN_EXISTING, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(Platform::GetLastError(), ERROR_FILE_NOT_FOUND);
     machine_.FailOpen(path_, ERROR_ACCESS_DENIED);
     EXPECT_EQ(open(), INVALID_HANDLE_VALUE);
@@ -199,14 +203,14 @@ TEST_F(SimMachineTest, TallyCountsRequestsAndDistinctOnesWithOrWithoutTheLog) {
         machine_.KeepLog(keep);
         auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(sendBytes(device, 0x1234, {1, 2, 3}));
-        EXPECT_TRUE(sendBytes(device, 0x1234, {1, 2, 3}));          // the same again
-        EXPECT_TRUE(sendBytes(device, 0x1234, {1, 2, 4}));          // other bytes
-        EXPECT_TRUE(sendBytes(device, 0x1234, {1, 2, 3, 0}));       // one zero more
-        EXPECT_TRUE(sendBytes(second, 0x1234, {1, 2, 3}));          // another device
-        EXPECT_FALSE(sendBytes(device, 0x1238, {1, 2, 3}));         // another control code
+        EXPECT_TRUE(sendBytes(device, 0x1234, {1, 2, 3}));    // the same again
+        EXPECT_TRUE(sendBytes(device, 0x1234, {1, 2, 4}));    // other bytes
+        EXPECT_TRUE(sendBytes(device, 0x1234, {1, 2, 3, 0})); // one zero more
+        EXPECT_TRUE(sendBytes(second, 0x1234, {1, 2, 3}));    // another device
+        EXPECT_FALSE(sendBytes(device, 0x1238, {1, 2, 3}));   // another control code
         EXPECT_TRUE(sendBytes(device, 0x1234, large));
         EXPECT_TRUE(sendBytes(device, 0x1234, large));
-        EXPECT_TRUE(sendBytes(device, 0x1234, largeElsewhere));     // differs in its last byte
+        EXPECT_TRUE(sendBytes(device, 0x1234, largeElsewhere)); // differs in its last byte
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         Sim::RequestTally tally = machine_.Tally();
         EXPECT_EQ(tally.requests, 9u);
@@ -239,8 +243,8 @@ TEST_F(SimMachineTest, DeviceTreeListsPresentDevicesOfTheClassWithTheirPropertie
     machine_.AddDeviceNode(otherClass);
 
     HDEVINFO list = Platform::SetupDiCreateDeviceInfoList(nullptr, nullptr);
-    ASSERT_EQ(Platform::SetupDiGetClassDevsExW(&Platform::ScsiAdapterSetupClass, nullptr, nullptr, DIGCF_PRESENT,
-                                               list, nullptr, nullptr),
+    ASSERT_EQ(Platform::SetupDiGetClassDevsExW(&Platform::ScsiAdapterSetupClass, nullptr, nullptr,
+                                               DIGCF_PRESENT, list, nullptr, nullptr),
               list);
     SP_DEVINFO_DATA info{};
     info.cbSize = sizeof info;
@@ -253,12 +257,15 @@ TEST_F(SimMachineTest, DeviceTreeListsPresentDevicesOfTheClassWithTheirPropertie
     DEVPROPTYPE type = 0;
     DWORD required = 0;
     ASSERT_TRUE(Platform::SetupDiGetDevicePropertyW(list, &info, &Platform::DevicePropertyHardwareIds, &type,
-                                                    reinterpret_cast<PBYTE>(buffer), sizeof buffer, &required, 0));
+                                                    reinterpret_cast<PBYTE>(buffer), sizeof buffer, &required,
+                                                    0));
     EXPECT_EQ(type, DEVPROP_TYPE_STRING_LIST);
     EXPECT_EQ(Platform::WideString(buffer), Platform::WideString(AXO_W("PCI\\VEN_1F5A&DEV_5A22")));
-    EXPECT_EQ(required, (21u + 1 + 12 + 1 + 1) * sizeof(WCHAR)) << "both identifiers terminated, then an empty one";
+    EXPECT_EQ(required, (21u + 1 + 12 + 1 + 1) * sizeof(WCHAR))
+        << "both identifiers terminated, then an empty one";
     EXPECT_FALSE(Platform::SetupDiGetDevicePropertyW(list, &info, &Platform::DevicePropertyPhysicalObjectName,
-                                                     &type, reinterpret_cast<PBYTE>(buffer), 4, &required, 0));
+                                                     &type, reinterpret_cast<PBYTE>(buffer), 4, &required,
+                                                     0));
     EXPECT_EQ(Platform::GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(machine_.LiveDeviceInfoLists(), 1u);
     EXPECT_TRUE(Platform::SetupDiDestroyDeviceInfoList(list));

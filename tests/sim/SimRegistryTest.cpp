@@ -17,19 +17,21 @@ protected:
 
 TEST_F(SimRegistryTest, ReadsAValueThroughTheSixtyFourBitView) {
     HKEY key = nullptr;
-    ASSERT_EQ(Platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\quarn\\jurn", 0, KEY_READ | KEY_WOW64_64KEY,
-                                      &key),
+    ASSERT_EQ(Platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\quarn\\jurn", 0,
+                                      KEY_READ | KEY_WOW64_64KEY, &key),
               ERROR_SUCCESS);
     DWORD value = 0;
     DWORD type = 0;
     DWORD size = sizeof value;
-    EXPECT_EQ(Platform::RegQueryValueExA(key, "DisableEmail", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size),
+    EXPECT_EQ(Platform::RegQueryValueExA(key, "DisableEmail", nullptr, &type,
+                                         reinterpret_cast<LPBYTE>(&value), &size),
               ERROR_SUCCESS);
     EXPECT_EQ(value, 5u);
     EXPECT_EQ(type, REG_DWORD);
     EXPECT_EQ(size, 4u);
-    EXPECT_EQ(Platform::RegQueryValueExA(key, "Missing", nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(
+        Platform::RegQueryValueExA(key, "Missing", nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size),
+        ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(machine_.Registry().OpenKeys(), 1u);
     EXPECT_EQ(Platform::RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(machine_.Registry().OpenKeys(), 0u);
@@ -41,11 +43,12 @@ TEST_F(SimRegistryTest, ReadsAValueThroughTheSixtyFourBitView) {
 
 TEST_F(SimRegistryTest, SmallBufferGetsTheSizeItNeeds) {
     HKEY key = nullptr;
-    ASSERT_EQ(Platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quarn\\JURN", 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(Platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quarn\\JURN", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
     std::uint16_t small = 0;
     DWORD size = sizeof small;
-    EXPECT_EQ(Platform::RegQueryValueExA(key, "DisableEmail", nullptr, nullptr, reinterpret_cast<LPBYTE>(&small),
-                                         &size),
+    EXPECT_EQ(Platform::RegQueryValueExA(key, "DisableEmail", nullptr, nullptr,
+                                         reinterpret_cast<LPBYTE>(&small), &size),
               ERROR_MORE_DATA);
     EXPECT_EQ(size, 4u);
     EXPECT_EQ(small, 0u);
@@ -58,8 +61,8 @@ TEST_F(SimRegistryTest, KeyOpenedWithoutQueryRightCannotBeRead) {
               ERROR_SUCCESS);
     DWORD value = 0;
     DWORD size = sizeof value;
-    EXPECT_EQ(Platform::RegQueryValueExA(key, "DisableEmail", nullptr, nullptr, reinterpret_cast<LPBYTE>(&value),
-                                         &size),
+    EXPECT_EQ(Platform::RegQueryValueExA(key, "DisableEmail", nullptr, nullptr,
+                                         reinterpret_cast<LPBYTE>(&value), &size),
               ERROR_ACCESS_DENIED);
     Platform::RegCloseKey(key);
 }
@@ -70,7 +73,8 @@ TEST_F(SimRegistryTest, MissingKeysAndClosedKeysFail) {
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(Platform::RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Quarn\\JURN", 0, KEY_READ, &key),
               ERROR_INVALID_HANDLE);
-    ASSERT_EQ(Platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quarn\\JURN", 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(Platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quarn\\JURN", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
     EXPECT_EQ(Platform::RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(Platform::RegCloseKey(key), ERROR_INVALID_HANDLE);
     EXPECT_EQ(machine_.Violations().size(), 1u);

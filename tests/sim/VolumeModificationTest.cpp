@@ -2,9 +2,9 @@
 // triggers check the new-volume record against the volume, its array and the
 // checked disks and change nothing; the execute triggers add the disks and run
 // the migration as the volume's record is read.
+#include "sim/VolumeModification.h"
 #include "sim/Presets.h"
 #include "sim/RaidConfigStore.h"
-#include "sim/VolumeModification.h"
 
 #include <gtest/gtest.h>
 
@@ -153,26 +153,36 @@ TEST_F(VolumeModificationTest, RefusalsCarryTheDriversErrorNumAndChangeNothing) 
          E::ALREADY_MIGRATING},
         {"array not normal", X10, [](C&, D&, S& s) { s.ArrayWords(0)[G::Array::STATE] = 1; },
          E::ARRAY_NOT_NORMAL},
-        {"volume degraded", P9, [](C&, D&, S& s) { s.VolumeWords(0)[G::Volume::STATE] = 2; }, E::ARRAY_NOT_NORMAL},
+        {"volume degraded", P9, [](C&, D&, S& s) { s.VolumeWords(0)[G::Volume::STATE] = 2; },
+         E::ARRAY_NOT_NORMAL},
         {"pass-through disk", P9,
-         [](C&, D&, S& s) { s.DiskWords(2)[G::Disk::USAGE] = Sim::RaidDiskUsage::PASS_THROUGH; }, E::ILLEGAL_DISK},
+         [](C&, D&, S& s) { s.DiskWords(2)[G::Disk::USAGE] = Sim::RaidDiskUsage::PASS_THROUGH; },
+         E::ILLEGAL_DISK},
         {"member checked", P9, [](C&, D& d, S&) { d = {0}; }, E::ILLEGAL_DISK},
-        {"failed disk", X10, [](C&, D&, S& s) { s.DiskWords(2)[G::Disk::STATE_FLAGS] |= Sim::RaidDiskState::FAILED; },
+        {"failed disk", X10,
+         [](C&, D&, S& s) { s.DiskWords(2)[G::Disk::STATE_FLAGS] |= Sim::RaidDiskState::FAILED; },
          E::DISK_FAILURE},
-        {"locked disk", P9, [](C&, D&, S& s) { s.DiskWords(2)[G::Disk::STATE_FLAGS] |= Sim::RaidDiskState::LOCKED; },
+        {"locked disk", P9,
+         [](C&, D&, S& s) { s.DiskWords(2)[G::Disk::STATE_FLAGS] |= Sim::RaidDiskState::LOCKED; },
          E::DISK_FAILURE},
-        {"other block size", P9, [](C&, D&, S& s) { s.DiskWords(2)[G::Disk::BLOCK_SIZE] = 4096; }, E::ILLEGAL_DISK},
+        {"other block size", P9, [](C&, D&, S& s) { s.DiskWords(2)[G::Disk::BLOCK_SIZE] = 4096; },
+         E::ILLEGAL_DISK},
         {"one block smaller", P9, [](C&, D&, S& s) { s.DiskWords(2)[G::Disk::TOTAL_BLOCKS_LO] -= 1; },
          E::DISK_TOO_SMALL},
         {"fewer checked than announced", P9, [](C& c, D&, S&) { c.members = 2; }, E::TOO_FEW_MEMBERS},
         {"none checked", P9, [](C&, D& d, S&) { d.clear(); }, E::NO_MEMBERS_SELECTED},
-        {"more checked than announced", P9, [](C&, D& d, S&) { d = {2, 3}; }, E::TOO_MANY_MEMBERS},
+        {"more checked than announced", P9,
+         [](C&, D& d, S&) {
+             d = {2, 3};
+         },
+         E::TOO_MANY_MEMBERS},
         {"expand without disks", P7, [](C& c, D& d, S&) { c.members = 0, c.level = 0, d.clear(); },
          E::NO_MEMBERS_SELECTED},
         {"expand to another level", X8, [](C&, D&, S&) {}, E::LEVEL_INVALID},
         {"stripe to mirror", P9, [](C& c, D& d, S&) { c.level = 1, c.domains = 2, c.members = 0, d.clear(); },
          E::LEVEL_INVALID},
-        {"parity on two members", P9, [](C& c, D& d, S&) { c.members = 0, d.clear(); }, E::NEEDS_THREE_MEMBERS},
+        {"parity on two members", P9, [](C& c, D& d, S&) { c.members = 0, d.clear(); },
+         E::NEEDS_THREE_MEMBERS},
         {"unknown level", P9, [](C& c, D&, S&) { c.level = 6; }, E::LEVEL_INVALID},
         {"strip too small", P9, [](C& c, D&, S&) { c.stripKB = 2; }, E::STRIP_SIZE_INVALID},
         {"strip not a power of two", P9, [](C& c, D&, S&) { c.stripKB = 96; }, E::STRIP_SIZE_INVALID},
@@ -185,7 +195,8 @@ TEST_F(VolumeModificationTest, RefusalsCarryTheDriversErrorNumAndChangeNothing) 
          },
          E::NOT_ENOUGH_SPACE},
         {"nothing to change", P9,
-         [](C& c, D& d, S&) { c.level = 0, c.members = 0, c.sizeMB = 1800000, d.clear(); }, E::NOT_ENOUGH_SPACE},
+         [](C& c, D& d, S&) { c.level = 0, c.members = 0, c.sizeMB = 1800000, d.clear(); },
+         E::NOT_ENOUGH_SPACE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

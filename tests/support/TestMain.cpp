@@ -29,7 +29,9 @@ public:
 
 } // namespace
 
-Sim::VirtualClock& Clock() { return *currentClock; }
+Sim::VirtualClock& Clock() {
+    return *currentClock;
+}
 
 } // namespace TestSupport
 

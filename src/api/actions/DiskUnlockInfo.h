@@ -5,6 +5,6 @@
 #include <cstdint>
 
 struct _ZUL_DiskUnlockInfo {
-    char password[32];                  // at most 31 characters and a terminating zero
-    std::uint32_t IsUserLevelPassword;  // non-zero: user-level password; 0: master password
+    char password[32];                 // at most 31 characters and a terminating zero
+    std::uint32_t IsUserLevelPassword; // non-zero: user-level password; 0: master password
 };

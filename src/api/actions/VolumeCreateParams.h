@@ -5,10 +5,10 @@
 #include <cstdint>
 
 struct _ZUL_CreateFromDisksParams {
-    std::uint32_t* disks;        // member disk handles, an array the facade allocates
+    std::uint32_t* disks; // member disk handles, an array the facade allocates
     std::uint32_t diskCount;
-    std::uint32_t source;        // disk whose data migrates into the new volume, 0 for none
-    char volumeName[17];         // at most 16 characters and a terminating zero
+    std::uint32_t source; // disk whose data migrates into the new volume, 0 for none
+    char volumeName[17];  // at most 16 characters and a terminating zero
     std::uint32_t stripSize;
     std::uint32_t raidLevel;
     std::uint64_t volumeSizeBytes; // 0 for the largest possible

@@ -37,22 +37,24 @@ Error raidLevelModify(Session* session, DWORD volumeHandle, const _ZUL_RaidLevel
         return Refuse(ZUL_STATUS_RESERVED_45, "KraAddDisksToArray: Volume not found.");
     }
     if (notEnoughDisks(volume.zulRaidLevel, params->raidLevel, params->diskCount, volume.numDisks)) {
-        return Refuse(ZUL_STATUS_INVALID_NUMBER_OF_DISKS, "KraAddDisksToArray: Not enough disks for passed raid level.");
+        return Refuse(ZUL_STATUS_INVALID_NUMBER_OF_DISKS,
+                      "KraAddDisksToArray: Not enough disks for passed raid level.");
     }
     bool expand = params->raidLevel == volume.zulRaidLevel && params->diskCount != 0;
     std::vector<DWORD> disks;
     if (params->disks != nullptr) {
         disks.assign(params->disks, params->disks + params->diskCount);
     }
-    return internalKraVolumeModify(session, params->disks != nullptr ? disks.data() : nullptr, params->diskCount,
-                                   volumeHandle, &volume, params->raidLevel, params->stripSize, volume.totalSize,
-                                   expand ? 1 : 0, 0);
+    return internalKraVolumeModify(session, params->disks != nullptr ? disks.data() : nullptr,
+                                   params->diskCount, volumeHandle, &volume, params->raidLevel,
+                                   params->stripSize, volume.totalSize, expand ? 1 : 0, 0);
 }
 
 _KRA_Error expandVolume(DWORD volumeHandle, std::uint64_t newSize, std::uint8_t checkOnly) {
     if (KraIsInitialized() && newSize != 0) {
         return ConvertToKraError(
-            Refuse(ZUL_STATUS_INVALID_SIZE, "Cannot expand volume to specific size. 0 is the only parameter allowed."));
+            Refuse(ZUL_STATUS_INVALID_SIZE,
+                   "Cannot expand volume to specific size. 0 is the only parameter allowed."));
     }
     return RunKraFrame(0, [&](Session* session) {
         Controller* controller = nullptr;
@@ -99,8 +101,8 @@ Error addDisksToArray(Session* session, DWORD arrayHandle, const DWORD* disks, D
     if (volume.zulRaidLevel == Raid5 && controller->GetKind() != ControllerKind::Ahci) {
         strip = stripSize != 0 ? stripSize : AddDisksStripSizeFor(members);
     }
-    return internalKraVolumeModify(session, disks, diskCount, volumeHandle, &volume, volume.zulRaidLevel, strip,
-                                   estimate, 1, 0);
+    return internalKraVolumeModify(session, disks, diskCount, volumeHandle, &volume, volume.zulRaidLevel,
+                                   strip, estimate, 1, 0);
 }
 
 } // namespace
@@ -147,13 +149,16 @@ _KRA_Error KraRaidLevelModify(DWORD volumeHandle, _ZUL_RaidLevelModifyParams* pa
     return RunKraFrame(0, [&](Session* session) { return raidLevelModify(session, volumeHandle, params); });
 }
 
-_KRA_Error KraExpandVolume(DWORD volumeHandle, std::uint64_t newSize) { return expandVolume(volumeHandle, newSize, 0); }
+_KRA_Error KraExpandVolume(DWORD volumeHandle, std::uint64_t newSize) {
+    return expandVolume(volumeHandle, newSize, 0);
+}
 
 _KRA_Error KraCanExpandVolume(DWORD volumeHandle, std::uint64_t newSize) {
     return expandVolume(volumeHandle, newSize, 1);
 }
 
 _KRA_Error KraAddDisksToArray(DWORD arrayHandle, DWORD* disks, DWORD diskCount, _ZUL_StripSize stripSize) {
-    return RunKraFrame(
-        0, [&](Session* session) { return addDisksToArray(session, arrayHandle, disks, diskCount, stripSize); });
+    return RunKraFrame(0, [&](Session* session) {
+        return addDisksToArray(session, arrayHandle, disks, diskCount, stripSize);
+    });
 }

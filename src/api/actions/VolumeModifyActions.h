@@ -25,10 +25,11 @@ _KRA_Error KraAddDisksToArray(DWORD arrayHandle, DWORD* disks, DWORD diskCount, 
 
 // expand: an array expansion (triggers 7 and 8), else a migration (9 and 10);
 // checkOnly stops after the parse trigger. Claims done before a failure stay.
-CConsolidatedError internalKraVolumeModify(Session* session, const DWORD* disks,
-                                           DWORD diskCount, DWORD volumeHandle, const _KRA_VolumeInfo* volumeInfo,
+CConsolidatedError internalKraVolumeModify(Session* session, const DWORD* disks, DWORD diskCount,
+                                           DWORD volumeHandle, const _KRA_VolumeInfo* volumeInfo,
                                            std::uint32_t raidLevel, std::uint32_t stripSize,
-                                           std::uint64_t sizeInBytes, std::uint8_t expand, std::uint8_t checkOnly);
+                                           std::uint64_t sizeInBytes, std::uint8_t expand,
+                                           std::uint8_t checkOnly);
 
 // The size a volume of the level has over members disks of perDiskBytes each:
 // all of them for Raid0, one for Raid1 and the recovery level, half for Raid10,

@@ -37,7 +37,9 @@ Error withDebug(Error error, const char* debug) {
     return error;
 }
 
-Error refuseWithDebug(DWORD status, const char* debug) { return withDebug(Refuse(status), debug); }
+Error refuseWithDebug(DWORD status, const char* debug) {
+    return withDebug(Refuse(status), debug);
+}
 
 // Every disk handle of the session. A list too small for the machine reports
 // the number it needs; it is asked again once with that number.
@@ -86,8 +88,9 @@ Error readMembers(Session* session, const std::vector<DWORD>& handles, DWORD arr
 }
 
 // Rules 7 a to i for one added disk.
-Error checkAddedDisk(Session* session, const Controller* controller, DWORD disk, const _KRA_VolumeInfo& volume,
-                     const Members& members, std::uint32_t raidLevel, bool expand) {
+Error checkAddedDisk(Session* session, const Controller* controller, DWORD disk,
+                     const _KRA_VolumeInfo& volume, const Members& members, std::uint32_t raidLevel,
+                     bool expand) {
     Controller* owner = nullptr;
     Error error = getControllerOfDisk(session, disk, &owner);
     if (Error::IsError(error)) {
@@ -110,9 +113,10 @@ Error checkAddedDisk(Session* session, const Controller* controller, DWORD disk,
         return Refuse(ZUL_STATUS_DISK_TOO_SMALL, "Disk too small!");
     }
     if (raidLevel != Raid0 && (device.isx8A != 0 || device.isx8B != 0)) {
-        return Refuse(ZUL_STATUS_INVALID_RAID_LEVEL,
-                      "Cannot modify a volume. The selected drive(s) consists of two SSD drives behind a switch on a "
-                      "single card. Cannot be used in RAID 1, RAID 5 and RAID 10.");
+        return Refuse(
+            ZUL_STATUS_INVALID_RAID_LEVEL,
+            "Cannot modify a volume. The selected drive(s) consists of two SSD drives behind a switch on a "
+            "single card. Cannot be used in RAID 1, RAID 5 and RAID 10.");
     }
     if (device.blockSize != volume.logicalSectorSize) {
         return Refuse(ZUL_STATUS_INVALID_LOGICAL_SECTOR_SIZE,
@@ -120,8 +124,9 @@ Error checkAddedDisk(Session* session, const Controller* controller, DWORD disk,
     }
     if (volume.systemVolume != 0 &&
         device.endDeviceAddress.scsiAddress.host != members.reference.endDeviceAddress.scsiAddress.host) {
-        return Refuse(ActionRefusal::UNFIT_DISK,
-                      "Cannot modify a system volume. Selected drives are connected to different HOX controller.");
+        return Refuse(
+            ActionRefusal::UNFIT_DISK,
+            "Cannot modify a system volume. Selected drives are connected to different HOX controller.");
     }
     if (device.diskType != members.reference.diskType) {
         return Refuse(ZUL_STATUS_INVALID_STATE,
@@ -131,8 +136,9 @@ Error checkAddedDisk(Session* session, const Controller* controller, DWORD disk,
     // disk size hold the array's identifier, which says nothing of sizes: the
     // smallest member's size is the least a disk needs to join.
     if (!expand && device.totalSize < members.smallest) {
-        return Refuse(ZUL_STATUS_INVALID_PARAMETER, "Could not add the given disk as it is smaller than the minimum "
-                                                 "size necessary for the array");
+        return Refuse(ZUL_STATUS_INVALID_PARAMETER,
+                      "Could not add the given disk as it is smaller than the minimum "
+                      "size necessary for the array");
     }
     return Error();
 }
@@ -200,15 +206,18 @@ Error validate(Session* session, const DWORD* disks, DWORD diskCount, DWORD volu
         return withDebug(error, "Couldn't get RAID Info in internalKraVolumeModify");
     }
     _KRA_RaidLevelInfo levelInfo{};
-    error = internalKraGetRaidLevelInfo(session, raidInfoHandle, static_cast<_KRA_RaidLevel>(raidLevel), &levelInfo);
+    error = internalKraGetRaidLevelInfo(session, raidInfoHandle, static_cast<_KRA_RaidLevel>(raidLevel),
+                                        &levelInfo);
     if (Error::IsError(error)) {
         return withDebug(error, "Couldn't get RAID level in internalKraVolumeModify");
     }
     if (levelInfo.isSupported == 0) {
-        return Refuse(ZUL_STATUS_UNSUPPORTED_RAID_LEVEL, "Cannot modify a volume. Selected RAID level is not supported.");
+        return Refuse(ZUL_STATUS_UNSUPPORTED_RAID_LEVEL,
+                      "Cannot modify a volume. Selected RAID level is not supported.");
     }
     if (diskCount > raidInfo.maxRaidDisksSupported || diskCount > controllerInfo.totalSupportedDisks) {
-        return Refuse(ZUL_STATUS_DATA_EXCEEDS_LIMITS, "Total supported raid disks for the controller exceeds limits");
+        return Refuse(ZUL_STATUS_DATA_EXCEEDS_LIMITS,
+                      "Total supported raid disks for the controller exceeds limits");
     }
     std::uint64_t total = static_cast<std::uint64_t>(array.numDisks) + diskCount;
     if (total < levelInfo.minDisks || total > levelInfo.maxDisks) {
@@ -290,13 +299,14 @@ struct TriggerTexts {
 
 } // namespace
 
-CConsolidatedError internalKraVolumeModify(Session* session, const DWORD* disks, DWORD diskCount, DWORD volumeHandle,
-                                           const _KRA_VolumeInfo* volumeInfo, std::uint32_t raidLevel,
-                                           std::uint32_t stripSize, std::uint64_t sizeInBytes, std::uint8_t expand,
+CConsolidatedError internalKraVolumeModify(Session* session, const DWORD* disks, DWORD diskCount,
+                                           DWORD volumeHandle, const _KRA_VolumeInfo* volumeInfo,
+                                           std::uint32_t raidLevel, std::uint32_t stripSize,
+                                           std::uint64_t sizeInBytes, std::uint8_t expand,
                                            std::uint8_t checkOnly) {
     Validated validated;
-    Error error = validate(session, disks, diskCount, volumeHandle, *volumeInfo, raidLevel, stripSize, expand != 0,
-                           validated);
+    Error error = validate(session, disks, diskCount, volumeHandle, *volumeInfo, raidLevel, stripSize,
+                           expand != 0, validated);
     if (Error::IsError(error)) {
         return error;
     }
@@ -307,32 +317,34 @@ CConsolidatedError internalKraVolumeModify(Session* session, const DWORD* disks,
     if (Error::IsError(error)) {
         return error;
     }
-    const TriggerTexts parse = expand != 0
-                                   ? TriggerTexts{RaidCfgTrigger::ParseExpand,
-                                                  "Trigger TriggerParseExpand failed in internalKraVolumeModify"}
-                                   : TriggerTexts{RaidCfgTrigger::ParseMigration,
-                                                  "Trigger TriggerParseMigration failed in internalKraVolumeModify"};
-    const TriggerTexts execute = expand != 0
-                                     ? TriggerTexts{RaidCfgTrigger::ExpandArray,
-                                                    "Trigger TriggerExpandArray failed in internalKraVolumeModify"}
-                                     : TriggerTexts{RaidCfgTrigger::MigrateVolume,
-                                                    "Trigger TriggerMigrateVolume failed in internalKraVolumeModify"};
+    const TriggerTexts parse =
+        expand != 0 ? TriggerTexts{RaidCfgTrigger::ParseExpand,
+                                   "Trigger TriggerParseExpand failed in internalKraVolumeModify"}
+                    : TriggerTexts{RaidCfgTrigger::ParseMigration,
+                                   "Trigger TriggerParseMigration failed in internalKraVolumeModify"};
+    const TriggerTexts execute =
+        expand != 0 ? TriggerTexts{RaidCfgTrigger::ExpandArray,
+                                   "Trigger TriggerExpandArray failed in internalKraVolumeModify"}
+                    : TriggerTexts{RaidCfgTrigger::MigrateVolume,
+                                   "Trigger TriggerMigrateVolume failed in internalKraVolumeModify"};
     const Controller& controller = *validated.controller;
     VolumeTransaction transaction(controller.GetHandle(), volumeHandle);
     return UnderDeviceLock(controller, [&](HANDLE device) {
         auto stageAndFire = [&](const TriggerTexts& step, const char* setUpDebug) {
-            Error staged = setUpCreateModifyParams(session, disks, diskCount, 0, volumeInfo->arrayHandle, name,
-                                                   raidLevel, sizeInBytes, stripSize, controller, device,
-                                                   RwhPolicyDistributed);
+            Error staged = setUpCreateModifyParams(session, disks, diskCount, 0, volumeInfo->arrayHandle,
+                                                   name, raidLevel, sizeInBytes, stripSize, controller,
+                                                   device, RwhPolicyDistributed);
             if (Error::IsError(staged)) {
                 return withDebug(staged, setUpDebug);
             }
             Error fired = transaction.TriggerTransaction(device, step.trigger);
             return Error::IsError(fired) ? withDebug(fired, step.debug) : fired;
         };
-        Error result = stageAndFire(parse, "Unable to set up create/modify params in internalKraVolumeModify");
+        Error result =
+            stageAndFire(parse, "Unable to set up create/modify params in internalKraVolumeModify");
         if (checkOnly == 0 && Error::IsSuccessful(result)) {
-            result = stageAndFire(execute, "Unable to set up create/modify params (2) in internalKraVolumeModify");
+            result =
+                stageAndFire(execute, "Unable to set up create/modify params (2) in internalKraVolumeModify");
         }
         return result;
     });
