@@ -30,12 +30,12 @@ inline void PutRecordText(Sim::RecordWords& words, unsigned first, std::size_t w
 
 // A 480 GB disk of the modification server's kind, with a RAID record.
 inline Sim::SataDisk QuarnSsd(const char* serial, std::uint64_t sectors) {
-    Sim::IdentifySpec spec;
-    spec.serialNumber = serial;
-    spec.firmware = "QF1.04";
-    spec.model = "Quarn SSD QX400 480GB";
-    spec.sectors = sectors;
-    Sim::SataDisk disk = Sim::SataDisk::FromSpec(spec);
+    Sim::IdentifySpec identify;
+    identify.serialNumber = serial;
+    identify.firmware = "QF1.04";
+    identify.model = "Quarn SSD QX400 480GB";
+    identify.sectors = sectors;
+    Sim::SataDisk disk = Sim::SataDisk::FromSpec(identify);
     disk.raidRecord = true;
     return disk;
 }

@@ -59,8 +59,8 @@ struct ActionCase {
     std::string Handler() const { return std::string("Action") + name; }
     ParameterDictionary Parameters() const {
         ParameterDictionary parameters{{u"name", Object(u16(name))}};
-        for (const KeySpec& spec : keys) {
-            parameters[spec.key] = spec.value;
+        for (const KeySpec& keyCase : keys) {
+            parameters[keyCase.key] = keyCase.value;
         }
         return parameters;
     }
@@ -296,14 +296,14 @@ TEST(DataSourceActions, AbsentOptionalKeysPassZero) {
 TEST(DataSourceActions, EachRequiredKeyMissingInTurnRecordsItsErrorAndCallsNothing) {
     for (const ActionCase& action : actionCases()) {
         for (std::size_t missing = 0; missing < action.keys.size(); ++missing) {
-            const KeySpec& spec = action.keys[missing];
-            if (!spec.required) {
+            const KeySpec& keyCase = action.keys[missing];
+            if (!keyCase.required) {
                 continue;
             }
-            SCOPED_TRACE(testing::Message() << action.name << " without " << narrow(spec.key));
+            SCOPED_TRACE(testing::Message() << action.name << " without " << narrow(keyCase.key));
             ScriptedKra kra;
             ParameterDictionary parameters = action.Parameters();
-            parameters.erase(spec.key);
+            parameters.erase(keyCase.key);
             for (std::size_t later = missing + 1; later < action.keys.size(); ++later) {
                 parameters[action.keys[later].key] = Object(std::int64_t{-1});
             }
@@ -314,10 +314,10 @@ TEST(DataSourceActions, EachRequiredKeyMissingInTurnRecordsItsErrorAndCallsNothi
             const ErrorList& errors = errorsOf(result);
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_EQ(errors[0]->ErrorType, 4);
-            EXPECT_EQ(errors[0]->ErrorCode, code(spec.missingCode));
-            EXPECT_EQ(errors[0]->Error, u16(CE(spec.missingCode).ErrorCodeStringText()));
+            EXPECT_EQ(errors[0]->ErrorCode, code(keyCase.missingCode));
+            EXPECT_EQ(errors[0]->Error, u16(CE(keyCase.missingCode).ErrorCodeStringText()));
             EXPECT_EQ(errors[0]->ErrorMessage,
-                      u16(spec.missingMessage == nullptr ? "" : spec.missingMessage));
+                      u16(keyCase.missingMessage == nullptr ? "" : keyCase.missingMessage));
             EXPECT_EQ(errors[0]->DebugInformation, u"");
             EXPECT_EQ(parameters.count(u"status") + parameters.count(u"CanExpand"), 0u);
         }
@@ -326,11 +326,11 @@ TEST(DataSourceActions, EachRequiredKeyMissingInTurnRecordsItsErrorAndCallsNothi
 
 TEST(DataSourceActions, AValueOfAnotherTypeThrowsTheCastAndCallsNothing) {
     for (const ActionCase& action : actionCases()) {
-        for (const KeySpec& spec : action.keys) {
-            SCOPED_TRACE(testing::Message() << action.name << " with a wrong " << narrow(spec.key));
+        for (const KeySpec& keyCase : action.keys) {
+            SCOPED_TRACE(testing::Message() << action.name << " with a wrong " << narrow(keyCase.key));
             ScriptedKra kra;
             ParameterDictionary parameters = action.Parameters();
-            parameters[spec.key] = Object(std::int64_t{5});
+            parameters[keyCase.key] = Object(std::int64_t{5});
             ResultDictionary result;
             EXPECT_THROW(run(kra, parameters, result), std::bad_any_cast);
             EXPECT_TRUE(kra.calls.empty());

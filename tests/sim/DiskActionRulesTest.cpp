@@ -98,11 +98,11 @@ TEST(SimDiskActionRules, WhatTheDriverCarriesOut) {
 
 TEST(SimDiskActionRules, ATriggerWithOneIllegalActionChangesNoDisk) {
     Sim::RaidConfigStore store;
-    Sim::RaidDiskSpec spec;
-    spec.serialNumber = "LEGAL";
-    store.AddDisk(spec);
-    spec.serialNumber = "ILLEGAL";
-    store.AddDisk(spec);
+    Sim::RaidDiskSpec record;
+    record.serialNumber = "LEGAL";
+    store.AddDisk(record);
+    record.serialNumber = "ILLEGAL";
+    store.AddDisk(record);
     namespace Disk = Sim::RaidGroups::Disk;
     store.DiskWords(0)[Disk::STAGED_ACTION] = Action::SET_SMART_EVENT;
     store.DiskWords(1)[Disk::STAGED_ACTION] = Action::SPARE; // not claimed
