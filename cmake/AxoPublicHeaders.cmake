@@ -1,9 +1,11 @@
 # The headers an application includes: the facade's umbrella header and every
 # header it reaches through quoted includes, copied flat into
-# <binary>/include/AxoData/ with each quoted include rewritten to <AxoData/...>,
+# <include_dir>/AxoData/ with each quoted include rewritten to <AxoData/...>,
 # so that no installed header names a folder of the source tree. The copies are
 # made at configure time; editing one of the headers configures again.
-function(axo_public_headers root out_dir out_headers)
+function(axo_public_headers root include_dir out_headers)
+    get_filename_component(sources_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../src ABSOLUTE)
+    set(out_dir ${include_dir}/AxoData)
     file(MAKE_DIRECTORY ${out_dir})
     set(queue ${root})
     set(sources)
@@ -26,8 +28,8 @@ function(axo_public_headers root out_dir out_headers)
             string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" included "${line}")
             if(EXISTS ${folder}/${included})
                 get_filename_component(resolved ${folder}/${included} ABSOLUTE)
-            elseif(EXISTS ${CMAKE_SOURCE_DIR}/src/${included})
-                get_filename_component(resolved ${CMAKE_SOURCE_DIR}/src/${included} ABSOLUTE)
+            elseif(EXISTS ${sources_dir}/${included})
+                get_filename_component(resolved ${sources_dir}/${included} ABSOLUTE)
             else()
                 message(FATAL_ERROR "${header} includes \"${included}\", which is not in the library's sources")
             endif()
@@ -42,7 +44,7 @@ function(axo_public_headers root out_dir out_headers)
     file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/public-header.tmp)
 
     # A class the library exports is part of the interface: its header must be reachable.
-    file(GLOB facade_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/facade/*.h)
+    file(GLOB facade_headers CONFIGURE_DEPENDS ${sources_dir}/facade/*.h)
     foreach(header IN LISTS facade_headers)
         file(STRINGS ${header} exported REGEX "(class|struct) AXO_EXPORT")
         if(exported AND NOT header IN_LIST sources)
@@ -63,9 +65,9 @@ function(axo_public_headers root out_dir out_headers)
     set(${out_headers} ${names} PARENT_SCOPE)
 endfunction()
 
-# Each public header compiles on its own, with nothing but the public headers on
-# the include path.
-function(axo_public_header_check target headers)
+# Each public header compiles on its own, with nothing but the public headers
+# (in <include_dir>/AxoData/) on the include path.
+function(axo_public_header_check target include_dir headers)
     set(check_sources)
     foreach(header IN LISTS headers)
         get_filename_component(name ${header} NAME_WE)
@@ -75,7 +77,7 @@ function(axo_public_header_check target headers)
         list(APPEND check_sources ${source})
     endforeach()
     add_library(${target} OBJECT ${check_sources})
-    target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/include)
+    target_include_directories(${target} PRIVATE ${include_dir})
     target_compile_features(${target} PRIVATE cxx_std_20)
     axo_warnings(${target})
 endfunction()

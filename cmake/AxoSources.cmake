@@ -1,9 +1,11 @@
-# Collects the C++ sources of the given folders. Files ending in Win32.cpp build
-# only for Windows, files ending in Posix.cpp only elsewhere.
+# Collects the C++ sources of the given folders, named from the repository's
+# root. Files ending in Win32.cpp build only for Windows, files ending in
+# Posix.cpp only elsewhere.
 function(axo_collect_sources out)
+    get_filename_component(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR} DIRECTORY)
     set(result)
     foreach(dir IN LISTS ARGN)
-        file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+        file(GLOB found CONFIGURE_DEPENDS ${root}/${dir}/*.cpp)
         foreach(source IN LISTS found)
             if(source MATCHES "Win32\\.cpp$" AND NOT WIN32)
                 continue()

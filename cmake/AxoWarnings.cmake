@@ -1,4 +1,9 @@
-# Warnings are errors in every configuration.
+# Warnings, as errors when AXO_WERROR is on (the default when AxoData is the
+# top-level project, so in every configuration of its own).
 function(axo_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unknown-pragmas)
+    set(options -Wall -Wextra)
+    if(AXO_WERROR)
+        list(APPEND options -Werror)
+    endif()
+    target_compile_options(${target} PRIVATE ${options} -Wno-unknown-pragmas)
 endfunction()

@@ -1,4 +1,5 @@
-// Loads the picture of the machine's RAID storage through the installed library
+// Loads the picture of the machine's RAID storage through the library (the
+// installed package, or AxoData added as a subproject: examples/subproject/)
 // and counts what it holds.
 #include <AxoData/AxoData.h>
 
