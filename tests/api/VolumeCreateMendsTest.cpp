@@ -1,7 +1,7 @@
 // The safe choices of a volume create: a nested C API call that fails is a
-// failure with its status's own code, a member whose write cache stays on ends
-// the create before anything is staged, and a record that cannot be read
-// while the rules run ends the create.
+// failure with its status's own code and at most its message, a member whose
+// write cache stays on ends the create before anything is staged, and a
+// record that cannot be read while the rules run ends the create.
 #include "VolumeCreateTestMachine.h"
 
 #include "api/actions/NestedCallResult.h"
@@ -24,7 +24,7 @@ TEST(NestedCallResultTest, EveryStatusButZeroIsAFailureWithItsOwnCode) {
         _KRA_Error record{};
         record.status = static_cast<_ZUL_Status>(c.status);
         record.errorType = 4;
-        Error error = FailureOfNestedCall(record, false);
+        Error error = FailureOfNestedCall(record);
         EXPECT_EQ(error.GetErrorType(), Error::ERROR_TYPE_CODE);
         EXPECT_EQ(error.GetErrorCode(), c.code);
         EXPECT_FALSE(error.HasErrorMessage());
@@ -34,15 +34,24 @@ TEST(NestedCallResultTest, EveryStatusButZeroIsAFailureWithItsOwnCode) {
         }
     }
     _KRA_Error success{};
-    EXPECT_TRUE(Error::IsSuccessful(FailureOfNestedCall(success, true)));
+    EXPECT_TRUE(Error::IsSuccessful(FailureOfNestedCall(success)));
+    EXPECT_TRUE(Error::IsSuccessful(FailureOfNestedCallWithMessage(success)));
+}
 
+// Of the record's texts only the message is carried over, and only when asked for.
+TEST(NestedCallResultTest, DebugLinesStayWithTheNestedRecord) {
     Error failure;
     failure.SetError(Error::GENERAL_ERROR_DRIVER_BUSY, "busy", "while staging");
     _KRA_Error record = ConvertToKraError(failure);
-    Error withTexts = FailureOfNestedCall(record, true);
-    EXPECT_EQ(withTexts.GetErrorCode(), 0xA00000AAu);
-    EXPECT_EQ(withTexts.ErrorMessageText(), "busy");
-    EXPECT_EQ(withTexts.DebugInformationText(), "while staging");
+    Error withMessage = FailureOfNestedCallWithMessage(record);
+    EXPECT_EQ(withMessage.GetErrorType(), Error::ERROR_TYPE_CODE);
+    EXPECT_EQ(withMessage.GetErrorCode(), 0xA00000AAu);
+    EXPECT_EQ(withMessage.ErrorMessageText(), "busy");
+    EXPECT_FALSE(withMessage.HasDebugInformation());
+    Error withoutTexts = FailureOfNestedCall(record);
+    EXPECT_EQ(withoutTexts.GetErrorCode(), 0xA00000AAu);
+    EXPECT_FALSE(withoutTexts.HasErrorMessage());
+    EXPECT_FALSE(withoutTexts.HasDebugInformation());
     CleanupKraError(&record);
 }
 
@@ -57,10 +66,31 @@ protected:
         params.journalingDrive = policy == RwhPolicyJournalingDrive ? diskHandle(FREE_DISKS[0]) : 0;
         return create(params);
     }
+    // The driver accepts the next triggers and refuses the one after them.
+    void refuseTriggerAfter(int accepted) {
+        for (int trigger = 0; trigger < accepted; ++trigger) {
+            store().ScriptErrorNum(0);
+        }
+        store().ScriptErrorNum(Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
+    }
     bool parseTriggered() {
         const std::vector<std::uint32_t>& triggers = store().Triggers();
         return std::find(triggers.begin(), triggers.end(), Sim::RaidTrigger::PARSE_CREATION) !=
                triggers.end();
+    }
+
+    // A create that ended at marking the journaling drive: the nested record's
+    // status, code and message, none of its debug lines, nothing staged.
+    void expectEndedAtJournalingDrive(const Created& created, std::uint32_t status, std::uint32_t code,
+                                      const char* message) {
+        EXPECT_EQ(created.result.status, status);
+        EXPECT_EQ(created.result.errorType, 4u);
+        EXPECT_EQ(created.result.errorCode, code);
+        EXPECT_EQ(created.result.message, message);
+        EXPECT_EQ(created.result.debug, "");
+        EXPECT_EQ(created.handle, 0xFFFFFFFFu);
+        EXPECT_FALSE(parseTriggered());
+        EXPECT_EQ(store().VolumeCount(), 0u);
     }
 
     Sim::BuiltController sata_;
@@ -68,10 +98,7 @@ protected:
 
 TEST_F(VolumeCreateMendsTest, WriteCacheThatCannotBeTurnedOffEndsTheCreate) {
     // Three claims succeed; the first write-cache step is refused by the driver.
-    for (int claim = 0; claim < 3; ++claim) {
-        store().ScriptErrorNum(0);
-    }
-    store().ScriptErrorNum(Sim::RaidCfgStatus::ILLEGAL_DISK_ACTION);
+    refuseTriggerAfter(3);
     Created created = createParity(RwhPolicyDistributed);
     EXPECT_EQ(created.result.status, 25u);
     EXPECT_EQ(created.result.errorCode, 0xA0010019u);
@@ -114,14 +141,67 @@ TEST_F(VolumeCreateMendsTest, BusyDriverWhileMarkingTheJournalingDriveIsAFailure
     for (unsigned call = last; call < last + 1 + 5; ++call) {
         machine_.InjectFault(Sim::Faults::Busy("raid.set.field209", call));
     }
-    Created created = createParity(RwhPolicyJournalingDrive);
-    EXPECT_EQ(created.result.status, 23u);
-    EXPECT_EQ(created.result.errorType, 4u);
-    EXPECT_EQ(created.result.errorCode, 0xA00000AAu);
-    EXPECT_EQ(created.handle, 0xFFFFFFFFu);
-    EXPECT_FALSE(parseTriggered());
-    EXPECT_EQ(store().VolumeCount(), 0u);
+    expectEndedAtJournalingDrive(createParity(RwhPolicyJournalingDrive), 23, 0xA00000AA,
+                                 "Driver is Busy enumerating hardware");
 }
+
+// The nested call's record has the trigger's message and three debug lines of
+// its own; the create carries the message only.
+TEST_F(VolumeCreateMendsTest, RefusedJournalingDriveGivesTheNestedMessageOnly) {
+    // The claims and write-cache steps of the three members succeed; the
+    // driver refuses the journaling drive's claim.
+    refuseTriggerAfter(6);
+    expectEndedAtJournalingDrive(createParity(RwhPolicyJournalingDrive), 16, 0xA0010010,
+                                 "TriggerTransaction operation failed for Trigger: DiskActions");
+}
+
+// The source disk's record read after the create fails in the nested query's
+// own discovery: the create reports the query's status without its texts.
+struct SourceQueryFault {
+    const char* what;
+    const char* kind;
+    unsigned first; // call number, counted from the create's first call of the kind
+    unsigned count;
+    std::uint32_t status;
+    std::uint32_t code;
+};
+
+class VolumeCreateSourceQueryTest : public VolumeCreateSataTest,
+                                    public testing::WithParamInterface<SourceQueryFault> {};
+
+TEST_P(VolumeCreateSourceQueryTest, FailedSourceQueryHasNoText) {
+    const SourceQueryFault& c = GetParam();
+    std::vector<std::uint32_t> disks = diskHandles({FREE_DISKS[2], FREE_DISKS[3]});
+    _ZUL_CreateFromDisksParams params = fromDisks(disks, "Mirror", Raid1);
+    params.source = disks[0];
+    auto before = static_cast<unsigned>(machine_.LogOf(c.kind).size());
+    for (unsigned call = before + c.first; call < before + c.first + c.count; ++call) {
+        machine_.InjectFault(Sim::Faults::Win32Error(c.kind, 31, call));
+    }
+    Created created = create(params);
+    EXPECT_EQ(created.result.status, c.status);
+    EXPECT_EQ(created.result.errorType, 4u);
+    EXPECT_EQ(created.result.errorCode, c.code);
+    EXPECT_EQ(created.result.message, "");
+    EXPECT_EQ(created.result.debug, "");
+    EXPECT_EQ(created.handle, 0xFFFFFFFFu);
+    // The volume was created; the operating system was not told.
+    EXPECT_EQ(store().VolumeCount(), 1u);
+    EXPECT_EQ(drives_[2]->propertyUpdates, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SourceQueries, VolumeCreateSourceQueryTest,
+                         testing::Values(
+                             // The create's session identifies the six disks; the nested query's
+                             // session finds none of them: status 2 with the invalid-handle message.
+                             SourceQueryFault{"SourceDiskNotFound", "miniport.identify", 7, 6, 2, 0xA0010002},
+                             // The create's session and the three triggers' checks read the
+                             // controller's group 7 times; the nested discovery's read fails: status
+                             // 16 with the discovery's debug lines.
+                             SourceQueryFault{"DiscoveryFails", "raid.get.group1", 8, 1, 16, 0xA0010010}),
+                         [](const testing::TestParamInfo<SourceQueryFault>& info) {
+                             return std::string(info.param.what);
+                         });
 
 TEST_F(VolumeCreateMendsTest, VolumeRecordThatCannotBeReadEndsTheRules) {
     // Two volumes of one name: the volume filler renames one, and that write fails.

@@ -100,10 +100,11 @@ Error disableWriteCaches(Session* session, const Controller& controller, const s
     return error;
 }
 
-// Execution step 3: the journaling drive marked by the C API call itself.
+// Execution step 3: the journaling drive marked by the C API call itself. Its
+// failure carries the code and the message; the call's debug lines are its own.
 Error markJournalingDrive(DWORD journalingDrive) {
     _KRA_Error record = KraDiskMarkAsJournaling(journalingDrive, 0);
-    Error error = FailureOfNestedCall(record, true);
+    Error error = FailureOfNestedCallWithMessage(record);
     CleanupKraError(&record);
     return error;
 }
@@ -256,7 +257,7 @@ Error updateDiskProperties(const _KRA_EndDeviceInfo& info) {
 Error announceSourceChange(DWORD source) {
     _KRA_EndDeviceInfo info{};
     _KRA_Error record = KraGetEndDeviceInfo(0, source, &info);
-    Error error = FailureOfNestedCall(record, false);
+    Error error = FailureOfNestedCall(record);
     CleanupKraError(&record);
     if (Error::IsError(error)) {
         return error;
