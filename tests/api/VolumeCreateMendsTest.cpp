@@ -92,8 +92,6 @@ protected:
         EXPECT_FALSE(parseTriggered());
         EXPECT_EQ(store().VolumeCount(), 0u);
     }
-
-    Sim::BuiltController sata_;
 };
 
 TEST_F(VolumeCreateMendsTest, WriteCacheThatCannotBeTurnedOffEndsTheCreate) {
