@@ -35,7 +35,7 @@
 //   volumeSizeBytes, NewVolumeSize  a size in bytes
 //   volumeName, newName             a volume name; its first 16 characters are used
 //   password                        a disk password; its first 31 characters are used
-// The texts are converted to the system's ANSI code page.
+// The texts are converted to the calling thread's ANSI code page.
 //
 // The result gets only key 0: the errors, as a std::shared_ptr<ErrorList>, when
 // there are any, and Action returns true exactly when there are none. A failure
