@@ -55,8 +55,14 @@ enum _ZUL_Status : std::uint32_t {
 };
 
 // The record every C API function returns. On success only zeros; otherwise the
-// error's type and code and its three texts as UTF-16 copies (sizes in bytes,
-// terminator included) that the caller releases with CleanupKraError.
+// status, the error's type and code and its three texts as UTF-16 copies (sizes
+// in bytes, terminator included), which the library releases with
+// CleanupKraError once it has read them.
+//
+// An application meets the record only as what AxoDataSource's constructor
+// throws: there status, errorType and errorCode tell the failure, and the texts
+// are already released. Their three pointers are null (the sizes still hold the
+// sizes the texts had); there is nothing to read and nothing to free.
 struct _KRA_Error {
     _ZUL_Status status;
     std::uint32_t errorType;

@@ -1,8 +1,9 @@
-// Everything an application of the library includes: the data source, the
-// records its dictionaries hold, their enumerations, the error record and the
-// C API's error record that the data source's constructor throws.
+// Everything an application of the library includes: the data source and its
+// actions, the records its dictionaries hold, their enumerations, the error
+// record and the C API's error record that the data source's constructor throws.
 #pragma once
 
+#include "ActionParameters.h"
 #include "AxoDataSource.h"
 #include "AxoError.h"
 #include "InvalidHandle.h"

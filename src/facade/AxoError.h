@@ -20,6 +20,7 @@ public:
 
     // Success: type 0, code 0x20000000, empty texts.
     AxoError();
+    // The library's own: an application has no CConsolidatedError to give it.
     explicit AxoError(CConsolidatedError error);
 
     bool IsError() const;

@@ -225,6 +225,9 @@ std::string narrowText(const std::u16string& text) {
     return Platform::WideToNarrow(Platform::WideString(text.begin(), text.end()));
 }
 
+// The action that does nothing, tried before the table.
+constexpr char16_t updateDataName[] = u"UpdateData";
+
 constexpr std::int32_t unlockedStatus = 1;
 constexpr std::int32_t wrongPasswordStatus = 2;
 constexpr std::int32_t tooManyAttemptsStatus = 3;
@@ -272,11 +275,19 @@ const DataSourceActions::NamedHandler DataSourceActions::handlers[] = {
 
 DataSourceActions::DataSourceActions(const KraFunctions& kra) : kra(kra) {}
 
+std::vector<std::u16string> DataSourceActions::Names() {
+    std::vector<std::u16string> names{updateDataName};
+    for (const NamedHandler& entry : handlers) {
+        names.emplace_back(entry.name);
+    }
+    return names;
+}
+
 bool DataSourceActions::Action(ParameterDictionary& parameters, ResultDictionary& result) {
     result = ResultDictionary{};
     auto errors = std::make_shared<ErrorList>();
     const std::u16string& name = std::any_cast<const std::u16string&>(parameters.at(u"name"));
-    if (name != u"UpdateData") {
+    if (name != updateDataName) {
         const NamedHandler* found = nullptr;
         for (const NamedHandler& entry : handlers) {
             if (name == entry.name) {

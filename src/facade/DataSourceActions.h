@@ -7,6 +7,9 @@
 #include "KraFunctions.h"
 #include "ResultDictionary.h"
 
+#include <string>
+#include <vector>
+
 namespace AxoData {
 
 class DataSourceActions {
@@ -18,6 +21,9 @@ public:
     // another type than its key's throws std::bad_any_cast and a dictionary
     // without "name" std::out_of_range; nothing is called then.
     bool Action(ParameterDictionary& parameters, ResultDictionary& result);
+
+    // The names that Action runs, "UpdateData" first and then in table order.
+    static std::vector<std::u16string> Names();
 
 private:
     using Handler = void (DataSourceActions::*)(ParameterDictionary&, ResultDictionary&, ErrorList&);

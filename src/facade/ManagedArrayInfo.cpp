@@ -1,6 +1,7 @@
 #include "ManagedArrayInfo.h"
 
 #include "ConversionRules.h"
+#include "ManagedConversions.h"
 
 #include "api/KraArrayInfo.h"
 

@@ -6,10 +6,7 @@
 #include "platform/Export.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
-
-struct _KRA_ArrayInfo;
 
 namespace AxoData {
 
@@ -21,14 +18,13 @@ public:
     std::uint32_t controllerHandle = 0;
     std::u16string name;
     managed_ArrayState state = managed_ArrayState{};
-    std::uint64_t totalSize = 0;
-    std::uint64_t freeSize = 0;
+    std::uint64_t totalSize = 0; // bytes, whole MiB
+    std::uint64_t freeSize = 0;  // bytes, whole MiB
     managed_WriteCachePolicy writeCachePolicy = managed_WriteCachePolicy{};
     std::uint32_t numDisks = 0;
     std::uint32_t numVolumes = 0;
+    // Not a size: the 64-bit array identifier of the driver's array record.
     std::uint64_t minDiskSize = 0;
 };
-
-std::shared_ptr<managed_ArrayInfo> ToManaged(const _KRA_ArrayInfo& native);
 
 } // namespace AxoData

@@ -1,6 +1,7 @@
 #include "ManagedControllerInfo.h"
 
 #include "ConversionRules.h"
+#include "ManagedConversions.h"
 
 #include "api/KraControllerInfo.h"
 

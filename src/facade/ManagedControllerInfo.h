@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 
-struct _KRA_ControllerInfo;
-
 namespace AxoData {
 
 class AXO_EXPORT managed_ControllerInfo {
@@ -62,7 +60,5 @@ public:
     bool supportsRaid = false;
     managed_PrebootType prebootType = managed_PrebootType{};
 };
-
-std::shared_ptr<managed_ControllerInfo> ToManaged(const _KRA_ControllerInfo& native);
 
 } // namespace AxoData

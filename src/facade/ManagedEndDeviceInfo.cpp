@@ -1,6 +1,7 @@
 #include "ManagedEndDeviceInfo.h"
 
 #include "ConversionRules.h"
+#include "ManagedConversions.h"
 
 #include "api/KraEndDeviceInfo.h"
 

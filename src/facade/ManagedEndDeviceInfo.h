@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 
-struct _KRA_EndDeviceInfo;
-
 namespace AxoData {
 
 class AXO_EXPORT managed_EndDeviceInfo {
@@ -33,21 +31,21 @@ public:
     managed_DiskType diskType = managed_DiskType{};
     managed_DiskState state = managed_DiskState{};
     managed_DiskUsage usage = managed_DiskUsage{};
-    std::uint64_t totalSize = 0;
-    std::uint64_t blockSize = 0;
-    std::uint64_t blockTotal = 0;
-    std::uint64_t blockFree = 0;
+    std::uint64_t totalSize = 0;  // bytes; 0 for a packet-interface device
+    std::uint64_t blockSize = 0;  // bytes per logical block
+    std::uint64_t blockTotal = 0; // logical blocks
+    std::uint64_t blockFree = 0;  // bytes, not blocks: the free blocks times blockSize
     managed_WriteCachePolicy writeCachePolicy = managed_WriteCachePolicy{};
     bool systemDisk = false;
-    std::uint32_t slotNumber = 0; // never filled
-    std::uint32_t currentSpeed = 0;
+    std::uint32_t slotNumber = 0;   // never filled
+    std::uint32_t currentSpeed = 0; // the link speed code the drive reports
     bool hasNCQSupport = false;
     std::uint32_t ncqDepth = 0;
     bool hasPartition = false;
     managed_PartitionTableType partitionTableType = managed_PartitionTableType{};
     bool hasSpaceForMetadata = false;
-    std::uint32_t logSectorSize = 0;
-    std::uint32_t physSectorSize = 0;
+    std::uint32_t logSectorSize = 0;  // bytes
+    std::uint32_t physSectorSize = 0; // bytes
     bool isSSD = false;
     bool isx8A = false;
     bool isx8B = false;
@@ -63,7 +61,5 @@ public:
     std::uint32_t PCISlotNumber = 0;     // low 32 bits of the native number
     std::uint32_t SystemIoBusNumber = 0; // low 32 bits of the native number
 };
-
-std::shared_ptr<managed_EndDeviceInfo> ToManaged(const _KRA_EndDeviceInfo& native);
 
 } // namespace AxoData

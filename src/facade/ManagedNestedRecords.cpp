@@ -1,5 +1,7 @@
 #include "ManagedNestedRecords.h"
 
+#include "ManagedConversions.h"
+
 #include "api/KraVersionInfo.h"
 #include "api/ZulAddress.h"
 #include "api/ZulHardwareVersion.h"

@@ -7,11 +7,6 @@
 #include <cstdint>
 #include <memory>
 
-struct _ZUL_ScsiAddress;
-struct _ZUL_Address;
-struct _KRA_VersionInfo;
-struct _ZUL_HardwareVersion;
-
 namespace AxoData {
 
 class AXO_EXPORT managed_ScsiAddress {
@@ -52,12 +47,5 @@ public:
     std::uint8_t subClassCode = 0;
     std::uint16_t subVendorId = 0;
 };
-
-// Conversions from the C API's records, used by the data source. The address
-// carries only its SCSI address.
-std::shared_ptr<managed_ScsiAddress> ToManaged(const _ZUL_ScsiAddress& native);
-std::shared_ptr<managed_Address> ToManaged(const _ZUL_Address& native);
-std::shared_ptr<managed_VersionInfo> ToManaged(const _KRA_VersionInfo& native);
-std::shared_ptr<managed_HardwareVersion> ToManaged(const _ZUL_HardwareVersion& native);
 
 } // namespace AxoData

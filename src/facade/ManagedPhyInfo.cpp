@@ -1,6 +1,7 @@
 #include "ManagedPhyInfo.h"
 
 #include "ConversionRules.h"
+#include "ManagedConversions.h"
 
 #include "api/KraPhyInfo.h"
 

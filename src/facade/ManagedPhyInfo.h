@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-struct _KRA_PhyInfo;
-
 namespace AxoData {
 
 class AXO_EXPORT managed_PhyPerformanceCounts {
@@ -57,9 +55,5 @@ public:
     std::shared_ptr<managed_PhyPerformanceCounts> phyPerformanceCounts;
     std::uint32_t linkWidth = 0;
 };
-
-// The counters of a phy record, whether or not it says that it holds any.
-std::shared_ptr<managed_PhyPerformanceCounts> ToManagedPerformanceCounts(const _KRA_PhyInfo& native);
-std::shared_ptr<managed_PhyInfo> ToManaged(const _KRA_PhyInfo& native);
 
 } // namespace AxoData

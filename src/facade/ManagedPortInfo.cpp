@@ -1,6 +1,7 @@
 #include "ManagedPortInfo.h"
 
 #include "ConversionRules.h"
+#include "ManagedConversions.h"
 
 #include "api/KraPortInfo.h"
 

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-struct _KRA_PortInfo;
-
 namespace AxoData {
 
 class AXO_EXPORT managed_PortInfo {
@@ -24,7 +22,5 @@ public:
     std::uint32_t localDeviceHandle = 0;
     std::uint32_t connectedToPort = 0;
 };
-
-std::shared_ptr<managed_PortInfo> ToManaged(const _KRA_PortInfo& native);
 
 } // namespace AxoData

@@ -1,6 +1,7 @@
 #include "ManagedRaidInfo.h"
 
 #include "ConversionRules.h"
+#include "ManagedConversions.h"
 
 #include "api/KraRaidInfo.h"
 

@@ -9,11 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <span>
 #include <vector>
-
-struct _KRA_RaidInfo;
-struct _KRA_RaidLevelInfo;
 
 namespace AxoData {
 
@@ -67,14 +63,5 @@ public:
     // The levels the controller supports or uses; the data source fills it.
     std::map<managed_RaidLevel, std::shared_ptr<managed_RaidLevelInfo>> raidLevelInfo;
 };
-
-// The members of managed_RaidLevel in ascending order of their values taken as
-// unsigned: RaidInvalid first, RaidUnknown last.
-std::span<const managed_RaidLevel> RaidLevelsAscending();
-
-std::shared_ptr<managed_RaidInfo> ToManaged(const _KRA_RaidInfo& native);
-// Null for a level that is neither supported nor in use. The record does not
-// carry its level: raidLevel is RaidUnknown until the caller sets it.
-std::shared_ptr<managed_RaidLevelInfo> ToManaged(const _KRA_RaidLevelInfo& native);
 
 } // namespace AxoData

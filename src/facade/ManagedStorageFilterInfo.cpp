@@ -1,5 +1,7 @@
 #include "ManagedStorageFilterInfo.h"
 
+#include "ManagedConversions.h"
+
 #include "api/KraStorageFilterInfo.h"
 
 namespace AxoData {

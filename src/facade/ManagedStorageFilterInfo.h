@@ -3,10 +3,6 @@
 
 #include "platform/Export.h"
 
-#include <memory>
-
-struct _KRA_StorageFilterInfo;
-
 namespace AxoData {
 
 class AXO_EXPORT managed_StorageFilterInfo {
@@ -15,8 +11,5 @@ public:
 
     bool isPresent = false;
 };
-
-// Unlike the other records' flags, any word other than 0 reads as present.
-std::shared_ptr<managed_StorageFilterInfo> ToManaged(const _KRA_StorageFilterInfo& native);
 
 } // namespace AxoData

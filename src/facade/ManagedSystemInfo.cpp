@@ -1,6 +1,7 @@
 #include "ManagedSystemInfo.h"
 
 #include "ConversionRules.h"
+#include "ManagedConversions.h"
 
 #include "api/KraSystemInfo.h"
 

@@ -9,8 +9,6 @@
 #include <memory>
 #include <string>
 
-struct _KRA_SystemInfo;
-
 namespace AxoData {
 
 class AXO_EXPORT managed_SystemInfo {
@@ -32,7 +30,5 @@ public:
     bool isVolumeWriteBackCacheEnabled = false;
     bool isCloseRaidWriteHoleEnabled = false;
 };
-
-std::shared_ptr<managed_SystemInfo> ToManaged(const _KRA_SystemInfo& native);
 
 } // namespace AxoData

@@ -1,6 +1,7 @@
 #include "ManagedVolumeInfo.h"
 
 #include "ConversionRules.h"
+#include "ManagedConversions.h"
 
 #include "api/KraVolumeInfo.h"
 

@@ -6,10 +6,7 @@
 #include "platform/Export.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
-
-struct _KRA_VolumeInfo;
 
 namespace AxoData {
 
@@ -26,10 +23,11 @@ public:
     managed_RaidLevel kraRaidLevel = managed_RaidLevel{};
     managed_VolumeState zulState = managed_VolumeState{};
     managed_RaidLevel zulRaidLevel = managed_RaidLevel{};
-    std::uint64_t totalSize = 0;
+    std::uint64_t totalSize = 0; // bytes, whole MiB
     managed_StripSize stripSize = managed_StripSize{};
     managed_RaidWriteHole zulRwhMode = managed_RaidWriteHole{};
     std::uint32_t numDisks = 0;
+    // Hundredths of a percent times 429496: 100 % reads nearly 2^32.
     std::uint32_t migrProgress = 0;
     managed_VolumeCachePolicy cachePolicy = managed_VolumeCachePolicy{};
     bool systemVolume = false;
@@ -38,15 +36,13 @@ public:
     bool initialized = false;
     std::uint32_t verifyErrors = 0;
     std::uint32_t verifyBadBlocks = 0;
-    std::uint32_t logicalSectorSize = 0;
-    std::uint32_t physicalSectorSize = 0;
+    std::uint32_t logicalSectorSize = 0;  // bytes
+    std::uint32_t physicalSectorSize = 0; // bytes
     managed_MeboSyncSetting meboSyncSetting = managed_MeboSyncSetting{};
     bool isNvCache = false;
     bool isAccelerated = false;
     bool isExtraSpaceVol = false;
     std::uint32_t journalingDriveHandle = 0;
 };
-
-std::shared_ptr<managed_VolumeInfo> ToManaged(const _KRA_VolumeInfo& native);
 
 } // namespace AxoData

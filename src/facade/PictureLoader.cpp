@@ -1,15 +1,7 @@
 #include "PictureLoader.h"
 
 #include "KraCallGuard.h"
-#include "ManagedArrayInfo.h"
-#include "ManagedControllerInfo.h"
-#include "ManagedEndDeviceInfo.h"
-#include "ManagedPhyInfo.h"
-#include "ManagedPortInfo.h"
-#include "ManagedRaidInfo.h"
-#include "ManagedStorageFilterInfo.h"
-#include "ManagedSystemInfo.h"
-#include "ManagedVolumeInfo.h"
+#include "ManagedConversions.h"
 
 #include "api/KraArrayInfo.h"
 #include "api/KraControllerInfo.h"

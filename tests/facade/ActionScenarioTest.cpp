@@ -205,6 +205,9 @@ const std::vector<Step>& scenario() {
                  volumeNamed(picture, createdName)) {
                  return testing::AssertionFailure() << "not renamed";
              }
+             if (volume->volumeHandle == state.volume || volumeWithHandle(picture, state.volume)) {
+                 return testing::AssertionFailure() << "the old handle still names a volume";
+             }
              state.volume = volume->volumeHandle;
              return testing::AssertionSuccess();
          }},

@@ -2,6 +2,7 @@
 #include "ConversionCases.h"
 
 #include "facade/ManagedArrayInfo.h"
+#include "facade/ManagedConversions.h"
 
 #include "api/KraArrayInfo.h"
 

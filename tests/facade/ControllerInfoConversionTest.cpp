@@ -2,6 +2,7 @@
 #include "ConversionCases.h"
 
 #include "facade/ManagedControllerInfo.h"
+#include "facade/ManagedConversions.h"
 
 #include "api/KraControllerInfo.h"
 

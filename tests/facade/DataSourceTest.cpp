@@ -5,6 +5,7 @@
 
 #include "facade/AxoDataSource.h"
 #include "facade/KraFunctions.h"
+#include "facade/ManagedConversions.h"
 #include "facade/PictureLoader.h"
 
 #include "api/ControllerList.h"

@@ -1,6 +1,7 @@
 // The facade's end-device record from the C API's end-device record.
 #include "ConversionCases.h"
 
+#include "facade/ManagedConversions.h"
 #include "facade/ManagedEndDeviceInfo.h"
 
 #include "api/KraEndDeviceInfo.h"

@@ -1,6 +1,7 @@
 // The facade's phy record from the C API's phy record.
 #include "ConversionCases.h"
 
+#include "facade/ManagedConversions.h"
 #include "facade/ManagedPhyInfo.h"
 
 #include "api/KraPhyInfo.h"

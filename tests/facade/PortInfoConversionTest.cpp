@@ -1,6 +1,7 @@
 // The facade's port record from the C API's port record.
 #include "ConversionCases.h"
 
+#include "facade/ManagedConversions.h"
 #include "facade/ManagedPortInfo.h"
 
 #include "api/KraPortInfo.h"

@@ -1,6 +1,7 @@
 // The facade's RAID-info and RAID-level records from the C API's records.
 #include "ConversionCases.h"
 
+#include "facade/ManagedConversions.h"
 #include "facade/ManagedRaidInfo.h"
 
 #include "api/KraRaidInfo.h"

@@ -1,4 +1,5 @@
 // The facade's storage-filter record: any word but 0 means present.
+#include "facade/ManagedConversions.h"
 #include "facade/ManagedStorageFilterInfo.h"
 
 #include "api/KraStorageFilterInfo.h"

@@ -1,6 +1,7 @@
 // The facade's system record from the C API's system record.
 #include "ConversionCases.h"
 
+#include "facade/ManagedConversions.h"
 #include "facade/ManagedSystemInfo.h"
 
 #include "api/KraSystemInfo.h"

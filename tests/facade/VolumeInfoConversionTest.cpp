@@ -1,6 +1,7 @@
 // The facade's volume record from the C API's volume record.
 #include "ConversionCases.h"
 
+#include "facade/ManagedConversions.h"
 #include "facade/ManagedVolumeInfo.h"
 
 #include "api/KraRaidInfo.h"
