@@ -1,18 +1,15 @@
 #include "DemoDataSourceActions.h"
 #include "DemoNames.h"
 #include "DemoOutput.h"
+#include "DemoSimulatedDrivers.h"
 
 #include "facade/AxoDataSource.h"
 #include "facade/KraFunctions.h"
 #include "facade/ManagedEndDeviceInfo.h"
 #include "facade/ManagedVolumeInfo.h"
 
-#include "platform/TextConversion.h"
-#include "sim/ControllerDevice.h"
 #include "sim/Faults.h"
 #include "sim/Presets.h"
-#include "sim/RaidConfigDriver.h"
-#include "sim/RaidConfigStore.h"
 #include "sim/SimMachine.h"
 
 #include <functional>
@@ -203,33 +200,6 @@ void settle(AxoDataSource& source, std::uint32_t volume) {
     }
 }
 
-// The SATA controller's driver fails the disk, found in its configuration by the
-// serial number the picture shows; false when no driver holds the disk.
-bool failMember(Sim::SimMachine& machine, const Picture& picture, std::uint32_t disk) {
-    const auto record = picture.Disk(disk);
-    if (record == nullptr) {
-        return false;
-    }
-    const std::string serial = DemoNames::Trimmed(record->serialNo);
-    for (std::size_t node = 0; node < machine.NodeCount(); ++node) {
-        const std::string path =
-            "\\\\?\\Global\\GlobalRoot" + Platform::WideToNarrow(machine.Node(node).physicalObjectName);
-        auto device = machine.DeviceAt<Sim::ControllerDevice>(path);
-        auto driver = device == nullptr ? nullptr : device->Handler<Sim::RaidConfigDriver>();
-        if (driver == nullptr) {
-            continue;
-        }
-        Sim::RaidConfigStore& store = *driver->SharedStore();
-        for (unsigned ordinal = 0; ordinal < store.DiskCount(); ++ordinal) {
-            if (DemoNames::Trimmed(store.DiskSerialNumber(ordinal)) == serial) {
-                store.FailMemberDisk(ordinal);
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 constexpr char createdName[] = "ActionMirror";
 constexpr char renamedName[] = "ActionRenamed";
 
@@ -283,7 +253,7 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
         if (withFault) {
             // The driver is busy at the rename's write of the name: the step fails with
             // the driver's busy status and changes nothing.
-            const auto sent = static_cast<unsigned>(machine.CountOf("raid.set.field834"));
+            const auto sent = static_cast<unsigned>(machine.CallsOf("raid.set.field834"));
             machine.InjectFault(Sim::Faults::Busy("raid.set.field834", sent + 1));
         }
         ParameterDictionary rename = action(u"VolumeRename");
@@ -316,7 +286,8 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
         done = scenario.Step("Set its cache policy to write-back", cache) && done;
 
         DemoOutput::Line("The simulated driver fails the volume's second member:");
-        if (!failMember(machine, Picture(source), free[1])) {
+        const auto member = Picture(source).Disk(free[1]);
+        if (member == nullptr || !FailSimulatedMemberDisk(machine, DemoNames::Trimmed(member->serialNo))) {
             DemoOutput::Line("    (the simulated driver cannot fail members)");
         }
         Picture(source).Print(controller);

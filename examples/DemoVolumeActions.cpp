@@ -1,5 +1,6 @@
 #include "DemoVolumeActions.h"
 
+#include "DemoSimulatedDrivers.h"
 #include "KraCallReport.h"
 
 #include "api/KraEndDeviceQueries.h"
@@ -7,13 +8,10 @@
 #include "api/KraRaidInfo.h"
 #include "api/KraVolumeQueries.h"
 #include "api/actions/VolumeActions.h"
-#include "sim/ControllerDevice.h"
-#include "sim/RaidConfigDriver.h"
 
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -101,32 +99,6 @@ void followVolume(DWORD handle) {
     }
 }
 
-// The simulated driver's member disk with the serial number fails; false when
-// no driver of the machine has it.
-bool failDisk(Sim::SimMachine& machine, const std::string& serial) {
-    std::set<std::string> paths;
-    for (const Sim::LoggedRequest& request : machine.Log()) {
-        if (request.kind.rfind("raid.", 0) == 0) {
-            paths.insert(request.path);
-        }
-    }
-    for (const std::string& path : paths) {
-        auto device = machine.DeviceAt<Sim::ControllerDevice>(path);
-        auto driver = device != nullptr ? device->Handler<Sim::RaidConfigDriver>() : nullptr;
-        if (driver == nullptr) {
-            continue;
-        }
-        Sim::RaidConfigStore& store = driver->Store();
-        for (unsigned disk = 0; disk < store.DiskCount(); ++disk) {
-            if (store.DiskSerialNumber(disk) == serial) {
-                store.FailMemberDisk(disk);
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 bool DemonstrateVolumeActions(Sim::SimMachine& machine) {
@@ -167,7 +139,7 @@ bool DemonstrateVolumeActions(Sim::SimMachine& machine) {
             spare = disk;
         }
     }
-    if (!member || !spare || !failDisk(machine, serialOf(*member))) {
+    if (!member || !spare || !FailSimulatedMemberDisk(machine, serialOf(*member))) {
         std::printf("  no member to fail or no free disk to rebuild onto\n");
         return false;
     }
