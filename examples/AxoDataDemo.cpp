@@ -34,6 +34,7 @@
 #include "DemoVolumeCreate.h"
 #include "DemoVolumeModify.h"
 #include "FacadePrinter.h"
+#include "KraCallReport.h"
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
 #include "SessionPrinter.h"
@@ -246,8 +247,7 @@ int main(int argc, char** argv) {
         const bool ok = demonstrate(machine, preset, withFault);
         return ok && PeakResidentWithinLimit() ? 0 : 1;
     } catch (const _KRA_Error& error) {
-        DemoOutput::Error("the library did not start: status %u, error code 0x%08X",
-                          static_cast<unsigned>(error.status), static_cast<unsigned>(error.errorCode));
+        DemoOutput::Error("the library did not start: %s", KraCallReport::Failure(error).c_str());
     } catch (const std::exception& failure) {
         DemoOutput::Error("%s", failure.what());
     }

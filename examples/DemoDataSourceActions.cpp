@@ -105,10 +105,11 @@ public:
         for (const auto& disk : Disks()) {
             if (disk->controllerHandle == controller) {
                 DemoOutput::Line(
-                    "    disk %u \"%s\": %s, %s, array %u", disk->endDeviceHandle,
+                    "    disk %u \"%s\": %s, %s, array %s", disk->endDeviceHandle,
                     DemoNames::Trimmed(disk->serialNo).c_str(),
                     DemoNames::DiskState(static_cast<std::uint32_t>(disk->endDeviceState)).c_str(),
-                    DemoNames::DiskUsage(static_cast<std::uint32_t>(disk->usage)).c_str(), disk->arrayHandle);
+                    DemoNames::DiskUsage(static_cast<std::uint32_t>(disk->usage)).c_str(),
+                    DemoNames::Handle(disk->arrayHandle).c_str());
             }
         }
         if (!loaded) {
@@ -160,7 +161,10 @@ public:
         const bool succeeded = source.Action(parameters, result);
         std::string answer;
         if (auto status = parameters.find(u"status"); status != parameters.end()) {
-            answer = ", status " + std::to_string(std::any_cast<std::int32_t>(status->second));
+            answer = ", status \"" +
+                     DemoNames::UnlockStatus(
+                         static_cast<std::uint32_t>(std::any_cast<std::int32_t>(status->second))) +
+                     "\"";
         }
         DemoOutput::Line("%s: Action returned %s%s", title, succeeded ? "true" : "false", answer.c_str());
         printErrors(result);
