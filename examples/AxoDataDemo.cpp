@@ -19,7 +19,8 @@
 // What the library reports about the machine, its errors included, is output;
 // the exit status is not 0 only when the example itself fails: an unknown
 // preset (2), the library refusing to start, or requests the simulated drivers
-// found malformed (1).
+// found malformed (1). The tests set AXODATA_DEMO_PEAK_RSS_LIMIT_MB: a peak
+// resident size above that many MiB then fails the run too (1).
 //
 //   axodata-demo [--help | <preset>]     (server by default)
 
@@ -28,10 +29,12 @@
 #include "DemoDiskActions.h"
 #include "DemoNames.h"
 #include "DemoOutput.h"
+#include "DemoPeakMemory.h"
 #include "DemoVolumeActions.h"
 #include "DemoVolumeCreate.h"
 #include "DemoVolumeModify.h"
 #include "FacadePrinter.h"
+#include "KraCallReport.h"
 #include "KraPrinter.h"
 #include "ModelPrinter.h"
 #include "SessionPrinter.h"
@@ -195,8 +198,7 @@ bool demonstrate(Sim::SimMachine& machine, const std::string& preset, bool withF
     PrintThroughCApi();
     if (withFault) {
         // The next array-member request is the first of the Load's array query.
-        const auto sent = static_cast<unsigned>(machine.LogOf("raid.get.group6").size());
-        machine.InjectFault(Sim::Faults::Busy("raid.get.group6", sent + 1));
+        machine.InjectFault(Sim::Faults::Busy("raid.get.group6", machine.CallsOf("raid.get.group6") + 1));
     }
     PrintThroughDataSource();
     DemoDiskActions();
@@ -237,12 +239,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     DemoOutput::SetEachObject(preset != "large");
+    // The example reads no request log: malformed requests and call numbers are
+    // counted without one, and a large machine's log would outgrow the memory.
+    machine.KeepLog(false);
     Sim::ScopedMachine scoped(machine);
     try {
-        return demonstrate(machine, preset, withFault) ? 0 : 1;
+        const bool ok = demonstrate(machine, preset, withFault);
+        return ok && PeakResidentWithinLimit() ? 0 : 1;
     } catch (const _KRA_Error& error) {
-        DemoOutput::Error("the library did not start: status %u, error code 0x%08X",
-                          static_cast<unsigned>(error.status), static_cast<unsigned>(error.errorCode));
+        DemoOutput::Error("the library did not start: %s", KraCallReport::Failure(error).c_str());
     } catch (const std::exception& failure) {
         DemoOutput::Error("%s", failure.what());
     }

@@ -1,5 +1,8 @@
 #include "DemoControllerActions.h"
 
+#include "DemoNames.h"
+#include "KraCallReport.h"
+
 #include "api/KraArrayQueries.h"
 #include "api/KraControllerQueries.h"
 #include "api/KraEndDeviceQueries.h"
@@ -29,28 +32,15 @@ struct Targets {
 
 // Prints the outcome of an action; true on success.
 bool outcome(const char* action, _KRA_Error record) {
-    std::string message;
-    for (const WCHAR* text = record.errorMessage; text != nullptr && *text != 0; ++text) {
-        message.push_back(static_cast<char>(*text));
-    }
     if (record.errorType == 0) {
         std::printf("  %-34s success\n", action);
     } else {
-        std::printf("  %-34s status %u, code 0x%08X %s\n", action, static_cast<unsigned>(record.status),
-                    static_cast<unsigned>(record.errorCode), message.c_str());
+        std::printf("  %-34s %s %s\n", action, KraCallReport::Failure(record).c_str(),
+                    KraCallReport::Narrow(record.errorMessage).c_str());
     }
     bool succeeded = record.errorType == 0;
     CleanupKraError(&record);
     return succeeded;
-}
-
-std::vector<DWORD> handlesOf(_KRA_Error (*query)(DWORD, DWORD*, DWORD*), DWORD session) {
-    std::vector<DWORD> handles(256);
-    DWORD count = static_cast<DWORD>(handles.size());
-    _KRA_Error record = query(session, handles.data(), &count);
-    handles.resize(record.errorType == 0 ? count : 0);
-    CleanupKraError(&record);
-    return handles;
 }
 
 // Reads the targets (found once, by the first session) and their current values.
@@ -58,7 +48,7 @@ void read(Targets& targets) {
     DWORD session = 0;
     _KRA_Error opened = KraSessionOpen(&session);
     CleanupKraError(&opened);
-    for (DWORD handle : handlesOf(KraGetControllerHandles, session)) {
+    for (DWORD handle : KraCallReport::HandleList(KraGetControllerHandles, session)) {
         _KRA_ControllerInfo info{};
         _KRA_Error record = KraGetControllerInfo(session, handle, &info);
         CleanupKraError(&record);
@@ -69,7 +59,7 @@ void read(Targets& targets) {
             targets.readPatrolEnabled = info.readPatrolEnabled;
         }
     }
-    for (DWORD handle : handlesOf(KraGetPhyHandles, session)) {
+    for (DWORD handle : KraCallReport::HandleList(KraGetPhyHandles, session)) {
         _KRA_PhyInfo info{};
         _KRA_Error record = KraGetPhyInfo(session, handle, &info);
         CleanupKraError(&record);
@@ -83,7 +73,7 @@ void read(Targets& targets) {
     _KRA_Error diskRecord = KraGetEndDeviceInfo(session, targets.disk, &disk);
     CleanupKraError(&diskRecord);
     targets.ledState = disk.ledState;
-    for (DWORD handle : handlesOf(KraGetArrayHandles, session)) {
+    for (DWORD handle : KraCallReport::HandleList(KraGetArrayHandles, session)) {
         _KRA_ArrayInfo info{};
         _KRA_Error record = KraGetArrayInfo(session, handle, &info);
         CleanupKraError(&record);
@@ -98,14 +88,18 @@ void read(Targets& targets) {
     CleanupKraError(&closed);
 }
 
-void change(const char* what, DWORD handle, const std::string& before, const std::string& after) {
-    char label[64];
-    std::snprintf(label, sizeof label, "%s %u", what, static_cast<unsigned>(handle));
-    std::printf("  %-34s %s -> %s\n", label, before.c_str(), after.c_str());
+const char* onOff(std::uint32_t enabled) {
+    return enabled != 0 ? "on" : "off";
 }
 
 const char* policyName(std::uint32_t policy) {
     return policy == KraWriteCachePolicyOn ? "on" : policy == KraWriteCachePolicyOff ? "off" : "unknown";
+}
+
+void change(const char* what, DWORD handle, const std::string& before, const std::string& after) {
+    char label[64];
+    std::snprintf(label, sizeof label, "%s %u", what, static_cast<unsigned>(handle));
+    std::printf("  %-34s %s -> %s\n", label, before.c_str(), after.c_str());
 }
 
 } // namespace
@@ -130,10 +124,10 @@ void DemonstrateControllerActions() {
     outcome("KraRescan", KraRescan());
     Targets after = before;
     read(after);
-    change("locate LED of disk", before.disk, std::to_string(before.ledState),
-           std::to_string(after.ledState));
-    change("read patrol of controller", before.controller, std::to_string(before.readPatrolEnabled),
-           std::to_string(after.readPatrolEnabled));
+    change("locate LED of disk", before.disk, DemoNames::LedState(before.ledState),
+           DemoNames::LedState(after.ledState));
+    change("read patrol of controller", before.controller, onOff(before.readPatrolEnabled),
+           onOff(after.readPatrolEnabled));
     change("write cache of array", before.array, policyName(before.writeCachePolicy),
            policyName(after.writeCachePolicy));
     _KRA_Error finalized = KraFinalize();

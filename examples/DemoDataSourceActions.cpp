@@ -1,18 +1,15 @@
 #include "DemoDataSourceActions.h"
 #include "DemoNames.h"
 #include "DemoOutput.h"
+#include "DemoSimulatedDrivers.h"
 
 #include "facade/AxoDataSource.h"
 #include "facade/KraFunctions.h"
 #include "facade/ManagedEndDeviceInfo.h"
 #include "facade/ManagedVolumeInfo.h"
 
-#include "platform/TextConversion.h"
-#include "sim/ControllerDevice.h"
 #include "sim/Faults.h"
 #include "sim/Presets.h"
-#include "sim/RaidConfigDriver.h"
-#include "sim/RaidConfigStore.h"
 #include "sim/SimMachine.h"
 
 #include <functional>
@@ -108,10 +105,11 @@ public:
         for (const auto& disk : Disks()) {
             if (disk->controllerHandle == controller) {
                 DemoOutput::Line(
-                    "    disk %u \"%s\": %s, %s, array %u", disk->endDeviceHandle,
+                    "    disk %u \"%s\": %s, %s, array %s", disk->endDeviceHandle,
                     DemoNames::Trimmed(disk->serialNo).c_str(),
                     DemoNames::DiskState(static_cast<std::uint32_t>(disk->endDeviceState)).c_str(),
-                    DemoNames::DiskUsage(static_cast<std::uint32_t>(disk->usage)).c_str(), disk->arrayHandle);
+                    DemoNames::DiskUsage(static_cast<std::uint32_t>(disk->usage)).c_str(),
+                    DemoNames::Handle(disk->arrayHandle).c_str());
             }
         }
         if (!loaded) {
@@ -163,7 +161,10 @@ public:
         const bool succeeded = source.Action(parameters, result);
         std::string answer;
         if (auto status = parameters.find(u"status"); status != parameters.end()) {
-            answer = ", status " + std::to_string(std::any_cast<std::int32_t>(status->second));
+            answer = ", status \"" +
+                     DemoNames::UnlockStatus(
+                         static_cast<std::uint32_t>(std::any_cast<std::int32_t>(status->second))) +
+                     "\"";
         }
         DemoOutput::Line("%s: Action returned %s%s", title, succeeded ? "true" : "false", answer.c_str());
         printErrors(result);
@@ -201,33 +202,6 @@ void settle(AxoDataSource& source, std::uint32_t volume) {
             return;
         }
     }
-}
-
-// The SATA controller's driver fails the disk, found in its configuration by the
-// serial number the picture shows; false when no driver holds the disk.
-bool failMember(Sim::SimMachine& machine, const Picture& picture, std::uint32_t disk) {
-    const auto record = picture.Disk(disk);
-    if (record == nullptr) {
-        return false;
-    }
-    const std::string serial = DemoNames::Trimmed(record->serialNo);
-    for (std::size_t node = 0; node < machine.NodeCount(); ++node) {
-        const std::string path =
-            "\\\\?\\Global\\GlobalRoot" + Platform::WideToNarrow(machine.Node(node).physicalObjectName);
-        auto device = machine.DeviceAt<Sim::ControllerDevice>(path);
-        auto driver = device == nullptr ? nullptr : device->Handler<Sim::RaidConfigDriver>();
-        if (driver == nullptr) {
-            continue;
-        }
-        Sim::RaidConfigStore& store = *driver->SharedStore();
-        for (unsigned ordinal = 0; ordinal < store.DiskCount(); ++ordinal) {
-            if (DemoNames::Trimmed(store.DiskSerialNumber(ordinal)) == serial) {
-                store.FailMemberDisk(ordinal);
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 constexpr char createdName[] = "ActionMirror";
@@ -283,7 +257,7 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
         if (withFault) {
             // The driver is busy at the rename's write of the name: the step fails with
             // the driver's busy status and changes nothing.
-            const auto sent = static_cast<unsigned>(machine.CountOf("raid.set.field834"));
+            const auto sent = static_cast<unsigned>(machine.CallsOf("raid.set.field834"));
             machine.InjectFault(Sim::Faults::Busy("raid.set.field834", sent + 1));
         }
         ParameterDictionary rename = action(u"VolumeRename");
@@ -316,7 +290,8 @@ bool DemonstrateDataSourceActions(Sim::SimMachine& machine, bool withFault) {
         done = scenario.Step("Set its cache policy to write-back", cache) && done;
 
         DemoOutput::Line("The simulated driver fails the volume's second member:");
-        if (!failMember(machine, Picture(source), free[1])) {
+        const auto member = Picture(source).Disk(free[1]);
+        if (member == nullptr || !FailSimulatedMemberDisk(machine, DemoNames::Trimmed(member->serialNo))) {
             DemoOutput::Line("    (the simulated driver cannot fail members)");
         }
         Picture(source).Print(controller);

@@ -2,6 +2,7 @@
 
 #include "platform/TextConversion.h"
 
+#include <bit>
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
@@ -21,6 +22,17 @@ std::string nameIn(std::initializer_list<Named> table, std::uint32_t value) {
         }
     }
     return "value " + std::to_string(value);
+}
+
+// The name of each bit set in the mask, lowest first, separated by ", ".
+std::string namesOfBits(std::uint32_t mask, std::string (*nameOf)(std::uint32_t)) {
+    std::string names;
+    for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
+        if ((mask & bit) != 0) {
+            names += (names.empty() ? "" : ", ") + nameOf(bit);
+        }
+    }
+    return names;
 }
 
 } // namespace
@@ -140,16 +152,7 @@ std::string RaidLevel(std::uint32_t value) {
 }
 
 std::string RaidLevels(std::uint32_t mask) {
-    if (mask == 0) {
-        return "none";
-    }
-    std::string names;
-    for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
-        if ((mask & bit) != 0) {
-            names += (names.empty() ? "" : ", ") + RaidLevel(bit);
-        }
-    }
-    return names;
+    return mask == 0 ? "none" : namesOfBits(mask, RaidLevel);
 }
 
 std::string PhyProtocol(std::uint32_t value) {
@@ -172,6 +175,66 @@ std::string PhySpeed(std::uint32_t value) {
 
 std::string WriteCachePolicy(std::uint32_t value) {
     return nameIn({{0, "Unknown"}, {1, "Off"}, {2, "On"}}, value);
+}
+
+std::string ControllerFamily(std::uint32_t value) {
+    return nameIn({{0, "Other"}, {1, "Sata"}, {2, "SecondarySata"}, {3, "Spanning"}}, value);
+}
+
+std::string PrebootType(std::uint32_t value) {
+    return nameIn({{0, "Unknown"}, {1, "Legacy"}, {2, "EFI"}}, value);
+}
+
+std::string UnlockStatus(std::uint32_t value) {
+    return nameIn({{1, "unlocked"}, {2, "wrong password"}, {3, "too many attempts"}}, value);
+}
+
+std::string LedState(std::uint32_t value) {
+    return nameIn({{0, "off"}, {1, "on"}}, value);
+}
+
+std::string DriverDiskUsage(std::uint32_t value) {
+    return nameIn(
+        {{0, "array member"}, {2, "pass-through"}, {3, "offline array"}, {4, "spare"}, {5, "journaling"}},
+        value);
+}
+
+std::string DriverRaidLevel(std::uint32_t value) {
+    return nameIn({{0, "striped"}, {1, "mirrored"}, {5, "parity"}}, value);
+}
+
+std::string StripSize(std::uint32_t value) {
+    if (value == 0) {
+        return "Unknown";
+    }
+    // The value is the size in units of 2 kB.
+    std::uint64_t kilobytes = std::uint64_t{value} * 2;
+    return kilobytes < 1024 ? std::to_string(kilobytes) + " kB" : std::to_string(kilobytes / 1024) + " MB";
+}
+
+std::string StripSizes(std::uint32_t mask) {
+    if (mask == 0) {
+        return "none";
+    }
+    // Neighbouring sizes, as a driver allows them: "4 kB to 64 kB".
+    std::uint32_t lowest = mask & (~mask + 1);
+    std::uint32_t highest = std::uint32_t{1} << (31 - std::countl_zero(mask));
+    if (mask != lowest && ((mask + lowest) & mask) == 0) {
+        return StripSize(lowest) + " to " + StripSize(highest);
+    }
+    return namesOfBits(mask, StripSize);
+}
+
+std::string Handle(std::uint32_t handle) {
+    return handle == 0 ? "none" : std::to_string(handle);
+}
+
+std::string YesNo(std::uint32_t flag) {
+    return flag != 0 ? "yes" : "no";
+}
+
+std::string Progress(std::uint32_t migrProgress) {
+    return std::to_string(migrProgress / 429496 / 100) + "%";
 }
 
 std::string Trimmed(const std::string& text) {
@@ -207,6 +270,10 @@ std::string Bytes(std::uint64_t bytes) {
                       static_cast<unsigned long long>(bytes));
     }
     return text;
+}
+
+std::string Mebibytes(std::uint64_t mebibytes) {
+    return Bytes(mebibytes << 20);
 }
 
 } // namespace DemoNames

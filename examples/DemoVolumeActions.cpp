@@ -1,19 +1,17 @@
 #include "DemoVolumeActions.h"
 
+#include "DemoNames.h"
+#include "DemoSimulatedDrivers.h"
 #include "KraCallReport.h"
 
-#include "api/KraEndDeviceQueries.h"
 #include "api/KraLibrary.h"
 #include "api/KraRaidInfo.h"
 #include "api/KraVolumeQueries.h"
 #include "api/actions/VolumeActions.h"
-#include "sim/ControllerDevice.h"
-#include "sim/RaidConfigDriver.h"
 
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -39,51 +37,21 @@ std::vector<_KRA_VolumeInfo> volumes() {
     return list;
 }
 
-std::vector<_KRA_EndDeviceInfo> disks() {
-    std::vector<_KRA_EndDeviceInfo> list;
-    for (DWORD handle : HandleList(KraGetEndDeviceHandles, 0)) {
-        _KRA_EndDeviceInfo info{};
-        _KRA_Error record = KraGetEndDeviceInfo(0, handle, &info);
-        if (record.errorType == 0) {
-            list.push_back(info);
-        }
-        CleanupKraError(&record);
-    }
-    return list;
-}
-
 std::string serialOf(const _KRA_EndDeviceInfo& disk) {
-    std::string serial(disk.serialNo, strnlen(disk.serialNo, sizeof disk.serialNo));
-    std::size_t last = serial.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : serial.substr(0, last + 1);
-}
-
-const char* stateName(std::uint32_t state) {
-    switch (state) {
-    case KraVolumeStateNormal:
-        return "normal";
-    case KraVolumeStateDegraded:
-        return "degraded";
-    case KraVolumeStateFailed:
-        return "failed";
-    case KraVolumeStateRebuilding:
-        return "rebuilding";
-    case KraVolumeStateVerifying:
-        return "verifying";
-    case KraVolumeStateVerifyingAndFix:
-        return "verifying and fixing";
-    default:
-        return "other";
-    }
+    return DemoNames::Trimmed(disk.serialNo);
 }
 
 // The volume with the handle as a new discovery finds it; prints it.
 std::optional<_KRA_VolumeInfo> showVolume(DWORD handle) {
     for (const _KRA_VolumeInfo& info : volumes()) {
         if (info.volumeHandle == handle) {
-            std::printf("    volume %u \"%s\": state %u (%s), progress %u/10000\n",
-                        static_cast<unsigned>(handle), info.volumeName, info.zulState,
-                        stateName(info.zulState), static_cast<unsigned>(info.migrProgress / 429496));
+            std::printf("    volume %u \"%s\": %s", static_cast<unsigned>(handle),
+                        DemoNames::Trimmed(info.volumeName).c_str(),
+                        DemoNames::VolumeState(info.zulState).c_str());
+            if (info.migrProgress != 0) {
+                std::printf(", %s done", DemoNames::Progress(info.migrProgress).c_str());
+            }
+            std::printf("\n");
             return info;
         }
     }
@@ -99,32 +67,6 @@ void followVolume(DWORD handle) {
             return;
         }
     }
-}
-
-// The simulated driver's member disk with the serial number fails; false when
-// no driver of the machine has it.
-bool failDisk(Sim::SimMachine& machine, const std::string& serial) {
-    std::set<std::string> paths;
-    for (const Sim::LoggedRequest& request : machine.Log()) {
-        if (request.kind.rfind("raid.", 0) == 0) {
-            paths.insert(request.path);
-        }
-    }
-    for (const std::string& path : paths) {
-        auto device = machine.DeviceAt<Sim::ControllerDevice>(path);
-        auto driver = device != nullptr ? device->Handler<Sim::RaidConfigDriver>() : nullptr;
-        if (driver == nullptr) {
-            continue;
-        }
-        Sim::RaidConfigStore& store = driver->Store();
-        for (unsigned disk = 0; disk < store.DiskCount(); ++disk) {
-            if (store.DiskSerialNumber(disk) == serial) {
-                store.FailMemberDisk(disk);
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -156,7 +98,7 @@ bool DemonstrateVolumeActions(Sim::SimMachine& machine) {
     ok = Report(KraVolumeVerify(volume, 1), "KraVolumeVerify with repair") && ok;
     followVolume(volume);
 
-    std::vector<_KRA_EndDeviceInfo> all = disks();
+    std::vector<_KRA_EndDeviceInfo> all = KraCallReport::EndDevices(0);
     std::optional<_KRA_EndDeviceInfo> member, spare;
     for (const _KRA_EndDeviceInfo& disk : all) {
         if (!member && disk.arrayHandle == chosen->arrayHandle) {
@@ -167,7 +109,7 @@ bool DemonstrateVolumeActions(Sim::SimMachine& machine) {
             spare = disk;
         }
     }
-    if (!member || !spare || !failDisk(machine, serialOf(*member))) {
+    if (!member || !spare || !FailSimulatedMemberDisk(machine, serialOf(*member))) {
         std::printf("  no member to fail or no free disk to rebuild onto\n");
         return false;
     }
@@ -180,7 +122,7 @@ bool DemonstrateVolumeActions(Sim::SimMachine& machine) {
     followVolume(volume);
 
     std::vector<DWORD> members;
-    for (const _KRA_EndDeviceInfo& disk : disks()) {
+    for (const _KRA_EndDeviceInfo& disk : KraCallReport::EndDevices(0)) {
         if (disk.arrayHandle == chosen->arrayHandle) {
             members.push_back(disk.endDeviceHandle);
         }
@@ -188,12 +130,14 @@ bool DemonstrateVolumeActions(Sim::SimMachine& machine) {
     ok = Report(KraVolumeDelete(volume), "KraVolumeDelete") && ok;
     showVolume(volume);
     std::printf("  disks given back:\n");
-    for (const _KRA_EndDeviceInfo& disk : disks()) {
+    for (const _KRA_EndDeviceInfo& disk : KraCallReport::EndDevices(0)) {
         for (DWORD handle : members) {
             if (disk.endDeviceHandle == handle) {
-                std::printf("    disk %u \"%s\": state %u, usage %u, array %u\n",
-                            static_cast<unsigned>(handle), serialOf(disk).c_str(), disk.kraDiskState,
-                            disk.kraDiskUsage, static_cast<unsigned>(disk.arrayHandle));
+                std::printf("    disk %u \"%s\": state %s, usage %s, array %s\n",
+                            static_cast<unsigned>(handle), serialOf(disk).c_str(),
+                            DemoNames::DiskState(disk.kraDiskState).c_str(),
+                            DemoNames::DiskUsage(disk.kraDiskUsage).c_str(),
+                            DemoNames::Handle(disk.arrayHandle).c_str());
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "DemoVolumeCreate.h"
 
+#include "DemoNames.h"
 #include "KraCallReport.h"
 
 #include "api/KraArrayQueries.h"
@@ -25,12 +26,8 @@ using KraCallReport::Report;
 // The first two healthy pass-through disks of one controller.
 std::vector<DWORD> twoFreeDisks() {
     std::vector<_KRA_EndDeviceInfo> free;
-    for (DWORD handle : HandleList(KraGetEndDeviceHandles, 0)) {
-        _KRA_EndDeviceInfo info{};
-        _KRA_Error record = KraGetEndDeviceInfo(0, handle, &info);
-        bool ok = record.errorType == 0;
-        CleanupKraError(&record);
-        if (ok && info.kraDiskState == KraDiskStateNormal && info.kraDiskUsage == KraDiskUsagePassThru &&
+    for (const _KRA_EndDeviceInfo& info : KraCallReport::EndDevices(0)) {
+        if (info.kraDiskState == KraDiskStateNormal && info.kraDiskUsage == KraDiskUsagePassThru &&
             info.systemDisk == 0) {
             free.push_back(info);
         }
@@ -53,25 +50,26 @@ void printCreated(DWORD volumeHandle) {
     }
     _KRA_VolumeInfo volume{};
     if (Report(KraGetVolumeInfo(session, volumeHandle, &volume), "KraGetVolumeInfo")) {
-        std::printf("  volume %u \"%s\": level 0x%X, %llu MiB, strip 0x%X, %u disks, array %u\n",
-                    static_cast<unsigned>(volume.volumeHandle), volume.volumeName, volume.kraRaidLevel,
-                    static_cast<unsigned long long>(volume.totalSize >> 20), volume.stripSize,
-                    volume.numDisks, static_cast<unsigned>(volume.arrayHandle));
+        std::printf("  volume %u \"%s\": %s, %s, strip %s, %u disks, array %s\n",
+                    static_cast<unsigned>(volume.volumeHandle), DemoNames::Trimmed(volume.volumeName).c_str(),
+                    DemoNames::RaidLevel(volume.kraRaidLevel).c_str(),
+                    DemoNames::Bytes(volume.totalSize).c_str(),
+                    DemoNames::StripSize(volume.stripSize).c_str(), volume.numDisks,
+                    DemoNames::Handle(volume.arrayHandle).c_str());
         _KRA_ArrayInfo array{};
         if (Report(KraGetArrayInfo(session, volume.arrayHandle, &array), "KraGetArrayInfo")) {
-            std::printf("  array %u: %u disks, %u volumes, %llu MiB, %llu MiB free\n",
+            std::printf("  array %u: %u disks, %u volumes, %s, %s free\n",
                         static_cast<unsigned>(array.arrayHandle), array.numDisks, array.numVolumes,
-                        static_cast<unsigned long long>(array.totalSize >> 20),
-                        static_cast<unsigned long long>(array.freeSize >> 20));
+                        DemoNames::Bytes(array.totalSize).c_str(), DemoNames::Bytes(array.freeSize).c_str());
         }
-        for (DWORD handle : HandleList(KraGetEndDeviceHandles, session)) {
-            _KRA_EndDeviceInfo disk{};
-            _KRA_Error record = KraGetEndDeviceInfo(session, handle, &disk);
-            if (record.errorType == 0 && disk.arrayHandle == volume.arrayHandle && disk.arrayHandle != 0) {
-                std::printf("    member disk %u \"%s\": state %u, usage %u\n", static_cast<unsigned>(handle),
-                            disk.serialNo, disk.kraDiskState, disk.kraDiskUsage);
+        for (const _KRA_EndDeviceInfo& disk : KraCallReport::EndDevices(session)) {
+            if (disk.arrayHandle == volume.arrayHandle && disk.arrayHandle != 0) {
+                std::printf("    member disk %u \"%s\": state %s, usage %s\n",
+                            static_cast<unsigned>(disk.endDeviceHandle),
+                            DemoNames::Trimmed(disk.serialNo).c_str(),
+                            DemoNames::DiskState(disk.kraDiskState).c_str(),
+                            DemoNames::DiskUsage(disk.kraDiskUsage).c_str());
             }
-            CleanupKraError(&record);
         }
     }
     Report(KraSessionClose(session), "KraSessionClose");
@@ -105,6 +103,7 @@ bool DemonstrateVolumeCreate() {
     std::printf("  the same create again:\n");
     DWORD refusedHandle = 0;
     Report(KraVolumeCreateFromDisks(params, &refusedHandle), "KraVolumeCreateFromDisks");
-    std::printf("  handle of the refused create: 0x%08X\n", static_cast<unsigned>(refusedHandle));
+    std::printf("  handle of the refused create: %s\n",
+                refusedHandle == 0xFFFFFFFF ? "none (0xFFFFFFFF)" : DemoNames::Handle(refusedHandle).c_str());
     return created;
 }

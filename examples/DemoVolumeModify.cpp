@@ -1,6 +1,7 @@
 #include "DemoVolumeModify.h"
 
 #include "DemoNames.h"
+#include "KraCallReport.h"
 
 #include "api/KraEndDeviceQueries.h"
 #include "api/KraLibrary.h"
@@ -13,32 +14,21 @@
 
 namespace {
 
-std::string textOf(const WCHAR* text) {
-    std::string narrow;
-    for (; text != nullptr && *text != 0; ++text) {
-        narrow.push_back(static_cast<char>(*text));
-    }
-    return narrow;
-}
-
 // Prints a failed call and releases the record's texts.
 bool succeeded(_KRA_Error record, const char* call) {
     bool ok = record.errorType == 0;
     if (!ok) {
-        std::printf("  %s failed: status %u, code 0x%08X %s\n", call, static_cast<unsigned>(record.status),
-                    static_cast<unsigned>(record.errorCode), textOf(record.errorMessage).c_str());
+        std::printf("  %s failed: %s %s\n", call, KraCallReport::Failure(record).c_str(),
+                    KraCallReport::Narrow(record.errorMessage).c_str());
     }
     CleanupKraError(&record);
     return ok;
 }
 
 std::vector<DWORD> handles(_KRA_Error (*list)(DWORD, DWORD*, DWORD*), DWORD session) {
-    std::vector<DWORD> found(1024);
-    DWORD count = static_cast<DWORD>(found.size());
-    if (!succeeded(list(session, found.data(), &count), "handle list")) {
-        return {};
-    }
-    found.resize(count);
+    _KRA_Error failure{};
+    std::vector<DWORD> found = KraCallReport::HandleList(list, session, &failure);
+    succeeded(failure, "handle list");
     return found;
 }
 
@@ -47,13 +37,12 @@ bool printVolume(const char* when, DWORD volume) {
     if (!succeeded(KraGetVolumeInfo(0, volume, &info), "KraGetVolumeInfo")) {
         return false;
     }
-    std::printf("  %-15s \"%s\" %s, %u disks, strip %u kB, %llu MB", when, info.volumeName,
-                DemoNames::RaidLevel(info.kraRaidLevel).c_str(), static_cast<unsigned>(info.numDisks),
-                static_cast<unsigned>(info.stripSize * 2),
-                static_cast<unsigned long long>(info.totalSize >> 20));
+    std::printf("  %-15s \"%s\" %s, %u disks, strip %s, %s", when,
+                DemoNames::Trimmed(info.volumeName).c_str(), DemoNames::RaidLevel(info.kraRaidLevel).c_str(),
+                static_cast<unsigned>(info.numDisks), DemoNames::StripSize(info.stripSize).c_str(),
+                DemoNames::Bytes(info.totalSize).c_str());
     if (info.migrating != 0) {
-        // migrProgress counts hundredths of a percent in units of 429496.
-        std::printf(", migrating %u%%", static_cast<unsigned>(info.migrProgress / 429496 / 100));
+        std::printf(", migrating, %s done", DemoNames::Progress(info.migrProgress).c_str());
     }
     std::printf("\n");
     return true;

@@ -71,10 +71,11 @@ void printRaidLevels(const managed_RaidInfo& raid) {
 
 void printEntry(std::int32_t key, const Object& object) {
     if (auto system = as<managed_SystemInfo>(object)) {
-        std::printf("  [%d] system: library %s, interface %u.%u, %u sessions, NVMe %d, spanning %d\n", key,
+        std::printf("  [%d] system: library %s, interface %u.%u, %u sessions, NVMe %s, spanning %s\n", key,
                     text(system->libraryVersion).c_str(), system->interfaceVersionMajor,
-                    system->interfaceVersionMinor, system->maxSessions, system->isNvmeEnabled,
-                    system->isHoxEnabled);
+                    system->interfaceVersionMinor, system->maxSessions,
+                    DemoNames::YesNo(system->isNvmeEnabled).c_str(),
+                    DemoNames::YesNo(system->isHoxEnabled).c_str());
     } else if (auto filter = as<managed_StorageFilterInfo>(object)) {
         std::printf("  [%d] storage filter: %s\n", key, filter->isPresent ? "present" : "none");
     } else if (auto errors = as<ErrorList>(object)) {
@@ -91,15 +92,15 @@ void printEntry(std::int32_t key, const Object& object) {
                     DemoNames::ArrayState(code(array->state)).c_str(), array->numDisks, array->numVolumes,
                     DemoNames::Bytes(array->totalSize).c_str());
     } else if (auto disk = as<managed_EndDeviceInfo>(object)) {
-        std::printf("  [%d] end device \"%s\" \"%s\" of controller %u: state %s, usage %s, array %u, %s\n",
+        std::printf("  [%d] end device \"%s\" \"%s\" of controller %u: state %s, usage %s, array %s, %s\n",
                     key, text(disk->serialNo).c_str(), text(disk->model).c_str(), disk->controllerHandle,
                     DemoNames::DiskState(code(disk->state)).c_str(),
-                    DemoNames::DiskUsage(code(disk->usage)).c_str(), disk->arrayHandle,
-                    DemoNames::Bytes(disk->totalSize).c_str());
+                    DemoNames::DiskUsage(code(disk->usage)).c_str(),
+                    DemoNames::Handle(disk->arrayHandle).c_str(), DemoNames::Bytes(disk->totalSize).c_str());
     } else if (auto port = as<managed_PortInfo>(object)) {
-        std::printf("  [%d] port: %u phys, local device %u (%s), connected to %u\n", key, port->numPhys,
+        std::printf("  [%d] port: %u phys, local device %u (%s), connected to %s\n", key, port->numPhys,
                     port->localDeviceHandle, DemoNames::DeviceType(code(port->localDeviceType)).c_str(),
-                    port->connectedToPort);
+                    DemoNames::Handle(port->connectedToPort).c_str());
     } else if (auto phy = as<managed_PhyInfo>(object)) {
         std::printf("  [%d] phy %u of controller %u: protocol %s, port %u, device %u, speed %s\n", key,
                     phy->phyNumber, phy->controllerHandle,

@@ -2,6 +2,7 @@
 
 #include "DemoNames.h"
 #include "DemoOutput.h"
+#include "KraCallReport.h"
 
 #include "api/KraArrayQueries.h"
 #include "api/KraControllerQueries.h"
@@ -27,12 +28,8 @@ bool failed = false;
 bool check(_KRA_Error record, const char* call) {
     bool ok = record.errorType == 0;
     if (!ok) {
-        std::string message;
-        for (const WCHAR* text = record.errorMessage; text != nullptr && *text != 0; ++text) {
-            message.push_back(static_cast<char>(*text));
-        }
-        DemoOutput::Error("%s failed: status %u, code 0x%08X %s", call, static_cast<unsigned>(record.status),
-                          record.errorCode, message.c_str());
+        DemoOutput::Error("%s failed: %s %s", call, KraCallReport::Failure(record).c_str(),
+                          KraCallReport::Narrow(record.errorMessage).c_str());
         failed = true;
     }
     CleanupKraError(&record);
@@ -55,22 +52,20 @@ void printProgress(std::size_t done, std::size_t total, const char* kind) {
     }
 }
 
-// A list too small for the complete list reports the number it needs: ask
-// again with that many.
 std::vector<DWORD> list(_KRA_Error (*function)(DWORD, DWORD*, DWORD*), DWORD session, const char* call) {
-    std::vector<DWORD> handles(64);
-    DWORD count = static_cast<DWORD>(handles.size());
-    _KRA_Error record = function(session, handles.data(), &count);
-    if (record.errorType != 0 && count > handles.size()) {
-        CleanupKraError(&record);
-        handles.resize(count);
-        record = function(session, handles.data(), &count);
-    }
-    if (!check(record, call)) {
-        return {};
-    }
-    handles.resize(count);
+    _KRA_Error failure{};
+    std::vector<DWORD> handles = KraCallReport::HandleList(function, session, &failure);
+    check(failure, call);
     return handles;
+}
+
+const char* supported(std::uint32_t flag) {
+    return flag != 0 ? "supported" : "not supported";
+}
+
+// A feature that can be switched on: "not supported", "on" or "off".
+std::string switchable(std::uint32_t support, std::uint32_t enabled) {
+    return support == 0 ? "not supported" : enabled != 0 ? "on" : "off";
 }
 
 void printControllers(DWORD session) {
@@ -82,20 +77,23 @@ void printControllers(DWORD session) {
             !DemoOutput::EachObject()) {
             continue;
         }
-        std::printf("  controller %u  %s  (type %s, family %u)\n", handle,
+        std::printf("  controller %u  %s  (type %s, family %s)\n", handle,
                     DemoNames::Trimmed(info.controllerName).c_str(),
-                    DemoNames::ControllerType(info.controllerType).c_str(), info.controllerFamily);
+                    DemoNames::ControllerType(info.controllerType).c_str(),
+                    DemoNames::ControllerFamily(info.controllerFamily).c_str());
         std::printf("      PCI %04X:%04X subsystem %04X:%04X rev %02X subclass %02X\n",
                     info.hardwareVer.vendorId, info.hardwareVer.deviceId, info.hardwareVer.subVendorId,
                     info.hardwareVer.subSystemId, info.hardwareVer.hardwareRevisionId,
                     info.hardwareVer.subClassCode);
-        std::printf("      driver %s  option ROM %s  ports %u  disks %u  RAID info %u\n",
+        std::printf("      driver %s  option ROM %s  ports %u  disks %u  RAID info %s\n",
                     DemoNames::Trimmed(info.driverVer).c_str(),
                     DemoNames::Trimmed(info.prebootManagerVer).c_str(), info.totalNumberOfPorts,
-                    info.totalSupportedDisks, info.raidInfoHandle);
-        std::printf("      read patrol %u/%u  ROHI %u/%u  spare %u  cache policy %u  clean boot %u\n",
-                    info.readPatrolSupport, info.readPatrolEnabled, info.rohiSupport, info.rohiEnabled,
-                    info.markAsSpareSupport, info.volumeSetCachePolicySupport, info.isCleanBoot);
+                    info.totalSupportedDisks, DemoNames::Handle(info.raidInfoHandle).c_str());
+        std::printf(
+            "      read patrol %s  ROHI %s  mark as spare %s  volume cache policy %s  clean boot %s\n",
+            switchable(info.readPatrolSupport, info.readPatrolEnabled).c_str(),
+            switchable(info.rohiSupport, info.rohiEnabled).c_str(), supported(info.markAsSpareSupport),
+            supported(info.volumeSetCachePolicySupport), DemoNames::YesNo(info.isCleanBoot).c_str());
     }
 }
 
@@ -109,9 +107,9 @@ void printRaidInfos(DWORD session) {
             continue;
         }
         std::printf(
-            "  RAID info %u  enabled %u  disks per array %u  disks %u  volumes per array %u  volumes %u\n",
-            handle, info.raidEnabled, info.maxDisksPerArray, info.maxRaidDisksSupported,
-            info.maxVolumesPerArray, info.maxVolumesPerHba);
+            "  RAID info %u  RAID %s  disks per array %u  disks %u  volumes per array %u  volumes %u\n",
+            handle, info.raidEnabled != 0 ? "enabled" : "disabled", info.maxDisksPerArray,
+            info.maxRaidDisksSupported, info.maxVolumesPerArray, info.maxVolumesPerHba);
         for (std::uint32_t level : levels) {
             _KRA_RaidLevelInfo levelInfo{};
             if (!check(KraGetRaidLevelInfo(session, handle, static_cast<_KRA_RaidLevel>(level), &levelInfo),
@@ -119,11 +117,12 @@ void printRaidInfos(DWORD session) {
                 (levelInfo.isSupported == 0 && levelInfo.isCreated == 0)) {
                 continue;
             }
-            std::printf(
-                "      %-8s supported %u  in use %u  disks %u-%u  strip 0x%X of 0x%X  migrates to %s\n",
-                DemoNames::RaidLevel(level).c_str(), levelInfo.isSupported, levelInfo.isCreated,
-                levelInfo.minDisks, levelInfo.maxDisks, levelInfo.defaultStripSize,
-                levelInfo.stripSizesSupported, DemoNames::RaidLevels(levelInfo.migrTargets).c_str());
+            std::printf("      %-8s %s%s  disks %u-%u  strip %s (allowed %s)  migrates to %s\n",
+                        DemoNames::RaidLevel(level).c_str(), supported(levelInfo.isSupported),
+                        levelInfo.isCreated != 0 ? ", in use" : "", levelInfo.minDisks, levelInfo.maxDisks,
+                        DemoNames::StripSize(levelInfo.defaultStripSize).c_str(),
+                        DemoNames::StripSizes(levelInfo.stripSizesSupported).c_str(),
+                        DemoNames::RaidLevels(levelInfo.migrTargets).c_str());
         }
     }
 }
@@ -137,10 +136,10 @@ void printPorts(DWORD session) {
             continue;
         }
         const _ZUL_ScsiAddress& address = info.portAddress.scsiAddress;
-        std::printf("  port %u  %s %u  SCSI %u:%u:%u:%u  connected to %u\n", handle,
+        std::printf("  port %u  %s %u  SCSI %u:%u:%u:%u  connected to %s\n", handle,
                     info.localDeviceType == KraDeviceTypeController ? "controller" : "disk",
                     info.localDeviceHandle, address.host, address.bus, address.target, address.lun,
-                    info.connectedToPort);
+                    DemoNames::Handle(info.connectedToPort).c_str());
     }
 }
 
@@ -170,16 +169,18 @@ void printSystemInfo() {
     if (!check(KraGetSystemInfo(&info), "KraGetSystemInfo")) {
         return;
     }
-    std::printf(
-        "  system: interface %u.%u, library %s, %u sessions; enterprise %u, e-mail off %u, read patrol %u, "
-        "write-back cache %u, write-hole closing %u, spanning %u, NVMe %u\n",
-        info.interfaceVersionMajor, info.interfaceVersionMinor,
-        DemoNames::Trimmed(info.libraryVersion).c_str(), info.maxSessions, info.isEnterprise,
-        info.isEmailDisabled, info.isReadPatrolEnabled, info.isVolumeWriteBackCacheEnabled,
-        info.isCloseRaidWriteHoleEnabled, info.isHoxEnabled, info.isNvmeEnabled);
+    std::printf("  system: interface %u.%u, library %s, %u sessions; enterprise %s, e-mail disabled %s, "
+                "read patrol %s, write-back cache %s, write-hole closing %s, spanning %s, NVMe %s\n",
+                info.interfaceVersionMajor, info.interfaceVersionMinor,
+                DemoNames::Trimmed(info.libraryVersion).c_str(), info.maxSessions,
+                DemoNames::YesNo(info.isEnterprise).c_str(), DemoNames::YesNo(info.isEmailDisabled).c_str(),
+                DemoNames::YesNo(info.isReadPatrolEnabled).c_str(),
+                DemoNames::YesNo(info.isVolumeWriteBackCacheEnabled).c_str(),
+                DemoNames::YesNo(info.isCloseRaidWriteHoleEnabled).c_str(),
+                DemoNames::YesNo(info.isHoxEnabled).c_str(), DemoNames::YesNo(info.isNvmeEnabled).c_str());
     _KRA_StorageFilterInfo filter{};
     if (check(KraGetStorageFilterInfo(&filter), "KraGetStorageFilterInfo")) {
-        std::printf("  storage filter present: %u\n", filter.isPresent);
+        std::printf("  storage filter: %s\n", filter.isPresent != 0 ? "present" : "none");
     }
 }
 
@@ -191,24 +192,25 @@ void printArrays(DWORD session) {
         if (!check(KraGetArrayInfo(session, handle, &info), "KraGetArrayInfo") || !DemoOutput::EachObject()) {
             continue;
         }
-        std::printf("  array %u: %s, state %s, %u disks, %u volumes, %llu of %llu MB free, write cache %s, "
+        std::printf("  array %u: %s, state %s, %u disks, %u volumes, %s, %s free, write cache %s, "
                     "controller %u\n",
                     info.arrayHandle, DemoNames::Trimmed(info.name).c_str(),
                     DemoNames::ArrayState(info.state).c_str(), info.numDisks, info.numVolumes,
-                    static_cast<unsigned long long>(info.freeSize >> 20),
-                    static_cast<unsigned long long>(info.totalSize >> 20),
+                    DemoNames::Bytes(info.totalSize).c_str(), DemoNames::Bytes(info.freeSize).c_str(),
                     DemoNames::WriteCachePolicy(info.writeCachePolicy).c_str(), info.controllerHandle);
     }
 }
 
 void printVolume(const _KRA_VolumeInfo& info) {
-    std::printf(
-        "  volume %u: \"%s\" %s, state %s, %llu MB, strip code 0x%X, %u disks, array %u, "
-        "system %u, bootable %u, initialised %u, controller %u\n",
-        info.volumeHandle, DemoNames::Trimmed(info.volumeName).c_str(),
-        DemoNames::RaidLevel(info.kraRaidLevel).c_str(), DemoNames::VolumeState(info.kraVolumeState).c_str(),
-        static_cast<unsigned long long>(info.totalSize >> 20), info.stripSize, info.numDisks,
-        info.arrayHandle, info.systemVolume, info.bootableVolume, info.initialized, info.controllerHandle);
+    std::printf("  volume %u: \"%s\" %s, state %s, %s, strip %s, %u disks, array %s, system %s, bootable %s, "
+                "initialised %s, controller %u\n",
+                info.volumeHandle, DemoNames::Trimmed(info.volumeName).c_str(),
+                DemoNames::RaidLevel(info.kraRaidLevel).c_str(),
+                DemoNames::VolumeState(info.kraVolumeState).c_str(), DemoNames::Bytes(info.totalSize).c_str(),
+                DemoNames::StripSize(info.stripSize).c_str(), info.numDisks,
+                DemoNames::Handle(info.arrayHandle).c_str(), DemoNames::YesNo(info.systemVolume).c_str(),
+                DemoNames::YesNo(info.bootableVolume).c_str(), DemoNames::YesNo(info.initialized).c_str(),
+                info.controllerHandle);
 }
 
 // A volume query that finds two volumes of one name renames the later one and
@@ -261,13 +263,13 @@ void printEndDevices(DWORD session) {
         }
         const _ZUL_ScsiAddress& address = info.endDeviceAddress.scsiAddress;
         std::printf("  end device %u: \"%s\" \"%s\" firmware \"%s\", %s, %s, state %s, usage %s, "
-                    "array %u, SCSI %u:%u:%u:%u, controller %u\n",
+                    "array %s, SCSI %u:%u:%u:%u, controller %u\n",
                     info.endDeviceHandle, DemoNames::Trimmed(info.serialNo).c_str(),
                     DemoNames::Trimmed(info.model).c_str(), DemoNames::Trimmed(info.firmware).c_str(),
                     DemoNames::DiskType(info.diskType).c_str(), DemoNames::Bytes(info.totalSize).c_str(),
                     DemoNames::DiskState(info.state).c_str(), DemoNames::DiskUsage(info.usage).c_str(),
-                    info.arrayHandle, address.host, address.bus, address.target, address.lun,
-                    info.controllerHandle);
+                    DemoNames::Handle(info.arrayHandle).c_str(), address.host, address.bus, address.target,
+                    address.lun, info.controllerHandle);
     }
 }
 

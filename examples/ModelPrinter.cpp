@@ -45,20 +45,20 @@ std::string addressText(DWORD address) {
     return text;
 }
 
-unsigned arrayHandleOf(const RaidArray* array) {
-    return array != nullptr ? static_cast<unsigned>(array->GetHandle()) : 0;
+std::string arrayHandleOf(const RaidArray* array) {
+    return DemoNames::Handle(array != nullptr ? static_cast<std::uint32_t>(array->GetHandle()) : 0);
 }
 
 void printController(const Controller& controller) {
     if (!DemoOutput::EachObject()) {
         return;
     }
-    std::printf("  controller %u  %s, index %u, driver %s, option ROM %s, preboot type %u\n",
+    std::printf("  controller %u  %s, index %u, driver %s, option ROM %s, preboot type %s\n",
                 static_cast<unsigned>(controller.GetHandle()), kindName(controller.GetKind()),
                 static_cast<unsigned>(controller.GetIndex()),
                 versionText(controller.GetRaidDriverVersion()).c_str(),
                 versionText(controller.GetRaidOromVersion()).c_str(),
-                static_cast<unsigned>(controller.GetPrebootDriverType()));
+                DemoNames::PrebootType(controller.GetPrebootDriverType()).c_str());
     for (const auto& port : controller.GetPorts()) {
         std::printf("      port %-4u  address %s\n", static_cast<unsigned>(port->GetHandle()),
                     addressText(port->GetAddress()).c_str());
@@ -66,12 +66,13 @@ void printController(const Controller& controller) {
     for (const auto& disk : controller.GetDisks()) {
         std::string raid = "none";
         if (CIoctlRaidDiskGroup* record = disk->GetRaidDiskGroup()) {
-            raid = std::to_string(disk->GetOrdinal()) + " (usage " +
-                   std::to_string(record->GetDiskUsageCode()) + ")";
+            raid = std::to_string(disk->GetOrdinal()) + " (" +
+                   DemoNames::DriverDiskUsage(record->GetDiskUsageCode()) + ")";
         }
-        std::printf("      disk %-4u  \"%s\"  address %s  RAID disk %s  array %u\n",
+        std::printf("      disk %-4u  \"%s\"  address %s  RAID disk %s  array %s\n",
                     static_cast<unsigned>(disk->GetHandle()), DemoNames::Trimmed(disk->GetName()).c_str(),
-                    addressText(disk->GetAddress()).c_str(), raid.c_str(), arrayHandleOf(disk->GetArray()));
+                    addressText(disk->GetAddress()).c_str(), raid.c_str(),
+                    arrayHandleOf(disk->GetArray()).c_str());
     }
     for (const auto& array : controller.GetArrays()) {
         std::printf("      array %-4u ordinal %u, %u member disks\n",
@@ -79,12 +80,13 @@ void printController(const Controller& controller) {
                     static_cast<unsigned>(array->GetArrayGroup()->GetNumDisks()));
     }
     for (const auto& volume : controller.GetVolumes()) {
-        std::printf("      volume %-4u \"%s\"  RAID level code %u, %u MB, on array %u\n",
-                    static_cast<unsigned>(volume->GetHandle()),
-                    DemoNames::Trimmed(volume->GetVolumeName()).c_str(),
-                    static_cast<unsigned>(volume->GetVolumeGroup()->GetRaidLevel()),
-                    static_cast<unsigned>(volume->GetVolumeGroup()->GetSizeInMB()),
-                    arrayHandleOf(volume->GetArray()));
+        CIoctlRaidVolumeGroup* group = volume->GetVolumeGroup();
+        std::printf(
+            "      volume %-4u \"%s\"  %s over %u disks, %s, on array %s\n",
+            static_cast<unsigned>(volume->GetHandle()), DemoNames::Trimmed(volume->GetVolumeName()).c_str(),
+            DemoNames::DriverRaidLevel(group->GetRaidLevel()).c_str(),
+            static_cast<unsigned>(group->GetNumMemberDisks()),
+            DemoNames::Mebibytes(group->GetSizeInMB()).c_str(), arrayHandleOf(volume->GetArray()).c_str());
     }
 }
 

@@ -180,6 +180,12 @@ std::size_t SimMachine::CountOf(const std::string& kind) const {
     return LogOf(kind).size();
 }
 
+unsigned SimMachine::CallsOf(const std::string& kind) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = callCounts_.find(kind);
+    return found == callCounts_.end() ? 0 : found->second;
+}
+
 void SimMachine::ClearLog() {
     std::lock_guard<std::mutex> guard(lock_);
     log_.clear();

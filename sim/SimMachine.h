@@ -122,6 +122,9 @@ public:
     std::vector<LoggedRequest> Log() const;
     std::vector<LoggedRequest> LogOf(const std::string& kind) const;
     std::size_t CountOf(const std::string& kind) const;
+    // Requests of the kind since the machine was made, numbered as a fault's call
+    // counts them; kept also without a log and not reset by ClearLog.
+    unsigned CallsOf(const std::string& kind) const;
     // Empties the log and the tally.
     void ClearLog();
     // Keeps every request in the log (the default) or, off, only counts them:

@@ -166,6 +166,26 @@ TEST_F(SimMachineTest, FaultsApplyByKindAndCallNumber) {
     Platform::CloseDevice(device);
 }
 
+TEST_F(SimMachineTest, CallsOfNumbersRequestsAsFaultsDoWithoutTheLog) {
+    machine_.KeepLog(false);
+    HANDLE device = open();
+    EXPECT_EQ(machine_.CallsOf("echo"), 0u);
+    EXPECT_TRUE(send(device, 0x1234));
+    EXPECT_FALSE(send(device, 0x9999));
+    machine_.ClearLog();
+    EXPECT_EQ(machine_.CallsOf("echo"), 1u);
+    EXPECT_EQ(machine_.CallsOf("unknown"), 1u);
+    // The next call of the kind is the one a fault for CallsOf + 1 meets.
+    machine_.InjectFault({"echo", machine_.CallsOf("echo") + 1, DWORD{ERROR_BUSY}, nullptr});
+    EXPECT_FALSE(send(device, 0x1234));
+    EXPECT_EQ(Platform::GetLastError(), ERROR_BUSY);
+    EXPECT_TRUE(send(device, 0x1234));
+    EXPECT_EQ(machine_.CallsOf("echo"), 3u);
+    EXPECT_TRUE(machine_.Log().empty());
+    machine_.KeepLog(true);
+    Platform::CloseDevice(device);
+}
+
 TEST_F(SimMachineTest, LatchHoldsARequestInsideTheDriver) {
     auto latch = machine_.HoldRequests("echo", 1);
     HANDLE device = open();
