@@ -5,17 +5,17 @@
 
 namespace Fuzz {
 
-Sim::IoReply FuzzDevice::Control(const Sim::IoRequest& request) {
+Sim::IoReply ReplyFromInput(FuzzInput& input, const Sim::IoRequest& request) {
     Sim::IoReply reply;
-    if (input_.AtEnd()) {
+    if (input.AtEnd()) {
         reply.succeeded = false;
         reply.lastError = ERROR_GEN_FAILURE;
         return reply;
     }
-    switch (input_.Byte() % 4) {
+    switch (input.Byte() % 4) {
     case ReplyKind::Failure:
         reply.succeeded = false;
-        reply.lastError = input_.Le16();
+        reply.lastError = input.Le16();
         return reply;
     case ReplyKind::NoBytes:
         return reply;
@@ -23,18 +23,33 @@ Sim::IoReply FuzzDevice::Control(const Sim::IoRequest& request) {
         reply.bytesReturned = request.outputSize;
         break;
     default:
-        reply.bytesReturned = input_.Le32();
+        reply.bytesReturned = input.Le32();
         break;
     }
-    std::vector<std::uint8_t> bytes = input_.Bytes(input_.Le16());
+    std::vector<std::uint8_t> bytes = input.Bytes(input.Le16());
     if (request.output != nullptr && !bytes.empty()) {
         std::memcpy(request.output, bytes.data(), std::min<std::size_t>(bytes.size(), request.outputSize));
     }
     return reply;
 }
 
+Sim::IoReply FuzzDevice::Control(const Sim::IoRequest& request) {
+    return ReplyFromInput(input_, request);
+}
+
+bool FrontDevice::Listed(const Sim::IoRequest& request) const {
+    return kinds_.empty() || std::find(kinds_.begin(), kinds_.end(), Classify(request)) != kinds_.end();
+}
+
+Sim::IoReply PartlyFuzzedDevice::Control(const Sim::IoRequest& request) {
+    return Listed(request) ? ReplyFromInput(input_, request) : Forward(request);
+}
+
 Sim::IoReply RecordingDevice::Control(const Sim::IoRequest& request) {
-    Sim::IoReply reply = device_->Control(request);
+    Sim::IoReply reply = Forward(request);
+    if (!Listed(request)) {
+        return reply;
+    }
     if (!reply.succeeded) {
         writer_.Byte(ReplyKind::Failure);
         writer_.Le16(static_cast<std::uint16_t>(reply.lastError));

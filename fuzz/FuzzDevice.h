@@ -1,6 +1,8 @@
 // A device of the simulated machine that answers every request from the fuzz
-// input, and the device that records a real simulated driver's replies in the
-// same layout (for seeds). The machine around them does the buffered I/O.
+// input, one that answers only some kinds of request from it and passes the
+// others to a simulated driver, and the device that records a simulated
+// driver's replies in the same layout (for seeds). The machine around them
+// does the buffered I/O.
 #pragma once
 
 #include "FuzzInput.h"
@@ -8,8 +10,13 @@
 #include "sim/SimDevice.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Fuzz {
+
+// The next reply record of the input (FuzzInput.h) as the reply to the request.
+Sim::IoReply ReplyFromInput(FuzzInput& input, const Sim::IoRequest& request);
 
 class FuzzDevice : public Sim::SimDevice {
 public:
@@ -24,19 +31,53 @@ private:
     FuzzInput& input_;
 };
 
-class RecordingDevice : public Sim::SimDevice {
+// A device in front of a simulated driver's device: it classifies and redacts
+// requests as that device does.
+class FrontDevice : public Sim::SimDevice {
 public:
-    RecordingDevice(std::shared_ptr<Sim::SimDevice> device, FuzzInputWriter& writer)
-        : device_(std::move(device)), writer_(writer) {}
-
     std::string Classify(const Sim::IoRequest& request) const override { return device_->Classify(request); }
-    Sim::IoReply Control(const Sim::IoRequest& request) override;
     std::vector<std::uint8_t> Redact(const Sim::IoRequest& request) const override {
         return device_->Redact(request);
     }
 
+protected:
+    FrontDevice(std::shared_ptr<Sim::SimDevice> device, std::vector<std::string> kinds)
+        : device_(std::move(device)), kinds_(std::move(kinds)) {}
+
+    // Whether the request is of one of the kinds (any request when there are none).
+    bool Listed(const Sim::IoRequest& request) const;
+    Sim::IoReply Forward(const Sim::IoRequest& request) { return device_->Control(request); }
+
 private:
     std::shared_ptr<Sim::SimDevice> device_;
+    std::vector<std::string> kinds_;
+};
+
+// Requests of the listed kinds answer from the input; the device behind
+// answers the others.
+class PartlyFuzzedDevice : public FrontDevice {
+public:
+    PartlyFuzzedDevice(std::shared_ptr<Sim::SimDevice> device, std::vector<std::string> kinds,
+                       FuzzInput& input)
+        : FrontDevice(std::move(device), std::move(kinds)), input_(input) {}
+
+    Sim::IoReply Control(const Sim::IoRequest& request) override;
+
+private:
+    FuzzInput& input_;
+};
+
+// Records the replies of the device behind to the listed kinds of request (to
+// every request when there are none).
+class RecordingDevice : public FrontDevice {
+public:
+    RecordingDevice(std::shared_ptr<Sim::SimDevice> device, FuzzInputWriter& writer,
+                    std::vector<std::string> kinds = {})
+        : FrontDevice(std::move(device), std::move(kinds)), writer_(writer) {}
+
+    Sim::IoReply Control(const Sim::IoRequest& request) override;
+
+private:
     FuzzInputWriter& writer_;
 };
 

@@ -4,7 +4,8 @@
 // Layout of an input:
 //   options: one byte (bit 0: the RAID requests start in their legacy form);
 //   the discovery target only: the device tree (FuzzDeviceTree.h);
-//   one reply record per device I/O control request, in the order sent:
+//   one reply record per device I/O control request, in the order sent (on
+//   the action server only per request of ActionReplyKinds(), FuzzRun.h):
 //     kind byte, taken modulo 4:
 //       0: success; u32 bytes returned; u16 n; n bytes written over the
 //          driver's buffer from its start (cut to its size);

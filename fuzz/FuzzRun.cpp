@@ -38,8 +38,15 @@ void RunInput(const Scenario& scenario, const std::uint8_t* data, std::size_t si
         Sim::SimMachine machine;
         Sim::ScopedMachine installed(machine);
         std::vector<std::string> paths;
-        if (scenario.deviceTree) {
+        if (scenario.machine == ScenarioMachine::DeviceTree) {
             paths = ReadDeviceTree(input, machine);
+        } else if (scenario.machine == ScenarioMachine::ActionServer) {
+            paths = BuildActionServer(machine);
+            for (const std::string& path : paths) {
+                machine.AddDevice(path,
+                                  std::make_shared<PartlyFuzzedDevice>(machine.DeviceAt<Sim::SimDevice>(path),
+                                                                       ActionReplyKinds(), input));
+            }
         } else {
             paths.push_back(FuzzDevicePath);
             machine.AddDevice(FuzzDevicePath, std::make_shared<FuzzDevice>(input));

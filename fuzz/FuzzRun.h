@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace Sim {
+class SimMachine;
+}
+
 namespace Fuzz {
 
 // What a scenario runs against.
@@ -19,18 +23,34 @@ struct Session {
     HANDLE device = INVALID_HANDLE_VALUE;
 };
 
+// The machine a scenario runs against.
+enum class ScenarioMachine {
+    // One opened device that answers every request from the input.
+    OneDevice,
+    // A device tree read from the input (FuzzDeviceTree.h); its devices answer
+    // from the input and the scenario opens them itself.
+    DeviceTree,
+    // The simulated mixed server; only the requests of ActionReplyKinds()
+    // answer from the input.
+    ActionServer,
+};
+
 struct Scenario {
     const char* name;
     void (*run)(const Session& session);
-    // The discovery target reads a device tree from the input and opens devices
-    // itself; the others get one opened device.
-    bool deviceTree;
+    ScenarioMachine machine;
 };
 
 // Every scenario, in a fixed order.
 const std::vector<Scenario>& Scenarios();
 // Null for an unknown name.
 const Scenario* FindScenario(const std::string& name);
+
+// The kinds of request that answer from the input on the action server: the
+// replies that only actions read (a drive's cache record, the unlock status).
+const std::vector<std::string>& ActionReplyKinds();
+// Builds the action server on the machine; returns the paths of its devices.
+std::vector<std::string> BuildActionServer(Sim::SimMachine& machine);
 
 // Runs one fuzz input from a clean process state, with a virtual clock whose
 // watchdog aborts on a wait that never ends. Aborts when the run leaves a

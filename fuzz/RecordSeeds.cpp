@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <span>
 
 namespace {
 
@@ -37,11 +38,15 @@ const Preset presets[] = {
      }},
     {"empty", [](Sim::SimMachine&) { return std::vector<std::string>{}; }},
 };
+// The one machine of the action scenarios; the paths are those of all its devices.
+const Preset actionServer = {"server", &Fuzz::BuildActionServer};
 
-// Puts a recording device in front of the device at the path.
-void record(Sim::SimMachine& machine, const std::string& path, Fuzz::FuzzInputWriter& writer) {
+// Puts a recording device in front of the device at the path (recording only
+// the listed kinds of request, when there is a list).
+void record(Sim::SimMachine& machine, const std::string& path, Fuzz::FuzzInputWriter& writer,
+            const std::vector<std::string>& kinds = {}) {
     if (auto device = machine.DeviceAt<Sim::SimDevice>(path)) {
-        machine.AddDevice(path, std::make_shared<Fuzz::RecordingDevice>(device, writer));
+        machine.AddDevice(path, std::make_shared<Fuzz::RecordingDevice>(device, writer, kinds));
     }
 }
 
@@ -62,17 +67,22 @@ bool recordSeed(const Fuzz::Scenario& scenario, const Preset& preset, std::size_
     {
         Sim::SimMachine machine;
         Sim::ScopedMachine installed(machine);
-        std::vector<std::string> controllers = preset.build(machine);
         Fuzz::FuzzInputWriter writer;
         writer.Byte(options);
         Fuzz::Session session;
         session.options = options;
-        if (scenario.deviceTree) {
+        if (scenario.machine == Fuzz::ScenarioMachine::ActionServer) {
+            for (const std::string& path : preset.build(machine)) {
+                record(machine, path, writer, Fuzz::ActionReplyKinds());
+            }
+        } else if (scenario.machine == Fuzz::ScenarioMachine::DeviceTree) {
+            preset.build(machine);
             Fuzz::WriteDeviceTree(machine, writer);
             for (std::size_t node = 0; node < machine.NodeCount() && node < Fuzz::MaxNodes; ++node) {
                 record(machine, Fuzz::DevicePathOf(machine.Node(node)), writer);
             }
         } else {
+            std::vector<std::string> controllers = preset.build(machine);
             session.path = controllers.at(controller);
             record(machine, session.path, writer);
             session.device = createFileAPtr(session.path.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -102,11 +112,19 @@ int main(int argc, char** argv) {
     for (const Fuzz::Scenario& scenario : Fuzz::Scenarios()) {
         std::filesystem::path folder = root / scenario.name;
         std::filesystem::create_directories(folder);
-        for (const Preset& preset : presets) {
+        // The action scenarios read no option and run on their own machine only.
+        bool actions = scenario.machine == Fuzz::ScenarioMachine::ActionServer;
+        std::span<const Preset> scenarioPresets = actions ? std::span(&actionServer, 1) : std::span(presets);
+        std::vector<std::uint8_t> optionSets = {0};
+        if (!actions) {
+            optionSets.push_back(Fuzz::OptionLegacyForm);
+        }
+        for (const Preset& preset : scenarioPresets) {
             Sim::SimMachine probe;
-            std::size_t controllers = scenario.deviceTree ? 1 : preset.build(probe).size();
+            std::size_t controllers =
+                scenario.machine == Fuzz::ScenarioMachine::OneDevice ? preset.build(probe).size() : 1;
             for (std::size_t controller = 0; controller < controllers; ++controller) {
-                for (std::uint8_t options : {std::uint8_t{0}, Fuzz::OptionLegacyForm}) {
+                for (std::uint8_t options : optionSets) {
                     std::string name = std::string(preset.name) + "-" + std::to_string(controller) + "-" +
                                        std::to_string(options);
                     if (!recordSeed(scenario, preset, controller, options, folder / name)) {

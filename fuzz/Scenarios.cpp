@@ -1,6 +1,6 @@
 // The scenarios of the fuzz targets: every reply family of the driver
-// requests and the management requests, the discovery path and the picture
-// that the C API reads from a session.
+// requests and the management requests, the discovery path, the picture
+// that the C API reads from a session and the replies only actions read.
 #include "FuzzInput.h"
 #include "FuzzRun.h"
 
@@ -16,6 +16,9 @@
 #include "api/KraRaidQueries.h"
 #include "api/KraSystemQueries.h"
 #include "api/KraVolumeQueries.h"
+#include "api/KraWriteCachePolicy.h"
+#include "api/actions/ArrayActions.h"
+#include "api/actions/DiskActions.h"
 #include "ioctl/CIoctlDictionaryFields.h"
 #include "ioctl/CIoctlDictionaryValues.h"
 #include "ioctl/CIoctlDiskUpdateProperties.h"
@@ -44,10 +47,15 @@
 #include "locator/CDeviceLocatorControllerDictionary.h"
 #include "locator/DeviceLocator.h"
 #include "locator/DeviceLocatorTable.h"
+#include "platform/Memory.h"
 #include "platform/SetupDevices.h"
 #include "platform/TextConversion.h"
+#include "sim/MiniportDriver.h"
+#include "sim/PhysicalDriveDriver.h"
+#include "sim/Presets.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace Fuzz {
@@ -346,16 +354,71 @@ void picture(const Session&) {
     kra([] { return KraFinalize(); });
 }
 
+// The actions on the action server, each on a session of its own as the C API
+// runs them: the write cache of every array switched to the other policy (the
+// change reads the cache record of the volume's drive), and every locked disk
+// unlocked with its user password (the driver's unlock status decides).
+void actions(const Session&) {
+    kra([] { return KraInitialize(); });
+    DWORD session = 0;
+    if (kra([&] { return KraSessionOpen(&session); })) {
+        for (DWORD array : handleList(KraGetArrayHandles, session)) {
+            _KRA_ArrayInfo info;
+            if (kra([&] { return KraGetArrayInfo(session, array, &info); })) {
+                DWORD enable = info.writeCachePolicy == KraWriteCachePolicyOn ? 0 : 1;
+                kra([&] { return KraArraySetWriteCacheState(array, enable); });
+            }
+        }
+        for (DWORD disk : handleList(KraGetEndDeviceHandles, session)) {
+            _KRA_EndDeviceInfo info;
+            if (kra([&] { return KraGetEndDeviceInfo(session, disk, &info); }) &&
+                info.kraDiskState == KraDiskStateLocked) {
+                _ZUL_DiskUnlockInfo unlock{};
+                std::snprintf(unlock.password, sizeof unlock.password, "%s",
+                              Sim::Presets::LOCKED_DISK_USER_PASSWORD);
+                unlock.IsUserLevelPassword = 1;
+                kra([&] { return KraDiskUnlock(disk, &unlock); });
+                Platform::SecureWipe(unlock.password, sizeof unlock.password);
+            }
+        }
+        kra([&] { return KraSessionClose(session); });
+    }
+    kra([] { return KraFinalize(); });
+}
+
 } // namespace
+
+const std::vector<std::string>& ActionReplyKinds() {
+    static const std::vector<std::string> kinds = {Sim::PhysicalDriveKinds::GET_CACHE,
+                                                   Sim::MiniportKinds::UNLOCK};
+    return kinds;
+}
+
+std::vector<std::string> BuildActionServer(Sim::SimMachine& machine) {
+    // Without the free disks: they only add more of the same requests to every discovery.
+    Sim::Presets::MixedServer server =
+        Sim::Presets::BuildMixedServer(machine, Sim::Presets::MixedServerOptions{.freeDisks = false});
+    machine.KeepLog(false);
+    std::vector<std::string> paths = {server.spanning.path, server.sata.path, server.nvme.path};
+    for (unsigned number = 0;; ++number) {
+        std::shared_ptr<Sim::PhysicalDrive> drive = Sim::Presets::PhysicalDriveOf(machine, number);
+        if (drive == nullptr) {
+            return paths;
+        }
+        paths.push_back(drive->Path());
+        paths.push_back(drive->InterfacePath());
+    }
+}
 
 const std::vector<Scenario>& Scenarios() {
     static const std::vector<Scenario> scenarios = {
-        {"raid_config", &raidConfiguration, false},
-        {"miniport", &miniport, false},
-        {"dictionary", &dictionaries, false},
-        {"management", &management, false},
-        {"discovery", &discovery, true},
-        {"picture", &picture, true},
+        {"raid_config", &raidConfiguration, ScenarioMachine::OneDevice},
+        {"miniport", &miniport, ScenarioMachine::OneDevice},
+        {"dictionary", &dictionaries, ScenarioMachine::OneDevice},
+        {"management", &management, ScenarioMachine::OneDevice},
+        {"discovery", &discovery, ScenarioMachine::DeviceTree},
+        {"picture", &picture, ScenarioMachine::DeviceTree},
+        {"actions", &actions, ScenarioMachine::ActionServer},
     };
     return scenarios;
 }

@@ -228,6 +228,35 @@ const FailureRow failureRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ArrayWriteCacheFailureTest, testing::ValuesIn(failureRows), RowName());
 
+// The drive itself holds a retention priority that no cache record can have
+// (0x00600000 is none of 0 to 2 and outside any value an enumeration of them
+// can take): the record is refused as read, nothing is written back.
+TEST_F(ArrayWriteCacheTest, ARecordWithARetentionPriorityOutOfRangeIsNotWrittenBack) {
+    struct Case {
+        std::uint32_t readPriority;
+        std::uint32_t writePriority;
+    };
+    for (const Case& c :
+         {Case{0x00600000, 1}, Case{2, 0x00600000}, Case{3, 0}, Case{0xFFFFFFFF, 0xFFFFFFFF}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.readPriority << " " << c.writePriority);
+        Sim::DiskCacheSettings garbled = unusualCache();
+        garbled.readRetentionPriority = c.readPriority;
+        garbled.writeRetentionPriority = c.writePriority;
+        nvmeDrive_->cache = garbled;
+        machine_.ClearLog();
+        KraResult result = Take(KraArraySetWriteCacheState(nvmeArray(), 1));
+        EXPECT_EQ(result.errorType, 4u);
+        EXPECT_EQ(result.errorCode, 0xA0040400u) << std::hex << result.errorCode;
+        EXPECT_EQ(result.message, "Cannot set disk cache");
+        EXPECT_EQ(machine_.CountOf(Sim::PhysicalDriveKinds::GET_CACHE), 1u);
+        EXPECT_EQ(machine_.CountOf(Sim::PhysicalDriveKinds::SET_CACHE), 0u);
+        EXPECT_EQ(nvmeDrive_->cache, garbled);
+    }
+    EXPECT_EQ(nvmeDrive_->cacheWrites, 0u);
+    expectDrivesClosed();
+    expectNoViolations();
+}
+
 TEST_F(ArrayWriteCacheTest, AFailedReadOfTheSettingsWritesNothing) {
     machine_.InjectFault(Sim::Faults::Win32Error(Sim::PhysicalDriveKinds::GET_CACHE, ERROR_IO_DEVICE));
     machine_.ClearLog();

@@ -8,9 +8,13 @@
 #include "api/KraFrame.h"
 #include "api/KraWriteCachePolicy.h"
 #include "model/DeviceLocatorPhysicalDrive.h"
+#include "platform/ByteOrder.h"
 #include "platform/DeviceIoEntryPoints.h"
 #include "platform/StorageTypes.h"
 #include "platform/ThreadState.h"
+
+#include <array>
+#include <cstddef>
 
 namespace {
 
@@ -21,36 +25,47 @@ constexpr DWORD RWH_MODE_OFF = 0, RWH_MODE_OFF_TOO = 5;
 // The state of a normal array in _KRA_ArrayInfo.
 constexpr std::uint32_t ARRAY_STATE_NORMAL = 1;
 
-// Whether a cache record read from a drive holds only values the record can
-// have: flags 0 or 1, retention priorities 0 to 2. Another record is not
-// written back.
-bool isWellFormed(const DISK_CACHE_INFORMATION& cache) {
-    constexpr unsigned LAST_PRIORITY = KeepReadData;
-    for (BOOLEAN flag :
-         {cache.ParametersSavable, cache.ReadCacheEnabled, cache.WriteCacheEnabled, cache.PrefetchScalar}) {
-        if (flag > 1) {
+// A drive's cache record (DISK_CACHE_INFORMATION) as the drive returned it. It
+// stays bytes: a retention priority word may hold any value, and one outside
+// the enumeration's values must not be read through it.
+using CacheRecord = std::array<BYTE, sizeof(DISK_CACHE_INFORMATION)>;
+
+// Whether the record holds only values the record can have: flags 0 or 1,
+// retention priorities 0 to 2. Another record is not written back.
+bool isWellFormed(const CacheRecord& record) {
+    constexpr std::uint32_t LAST_PRIORITY = KeepReadData;
+    for (std::size_t flag : {offsetof(DISK_CACHE_INFORMATION, ParametersSavable),
+                             offsetof(DISK_CACHE_INFORMATION, ReadCacheEnabled),
+                             offsetof(DISK_CACHE_INFORMATION, WriteCacheEnabled),
+                             offsetof(DISK_CACHE_INFORMATION, PrefetchScalar)}) {
+        if (record[flag] > 1) {
             return false;
         }
     }
-    return static_cast<unsigned>(cache.ReadRetentionPriority) <= LAST_PRIORITY &&
-           static_cast<unsigned>(cache.WriteRetentionPriority) <= LAST_PRIORITY;
+    for (std::size_t priority : {offsetof(DISK_CACHE_INFORMATION, ReadRetentionPriority),
+                                 offsetof(DISK_CACHE_INFORMATION, WriteRetentionPriority)}) {
+        if (Platform::ReadLe32(record.data() + priority) > LAST_PRIORITY) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Sets the drive's write cache, keeping every other setting of its cache
 // record. False when the record cannot be read whole and well formed, or the
 // drive refuses.
 bool setDriveWriteCache(HANDLE drive, bool enable) {
-    DISK_CACHE_INFORMATION cache{};
+    CacheRecord record{};
     DWORD returned = 0;
-    if (!deviceIoControlPtr(drive, IOCTL_DISK_GET_CACHE_INFORMATION, nullptr, 0, &cache, sizeof cache,
-                            &returned, nullptr) ||
-        returned != sizeof cache || !isWellFormed(cache)) {
+    if (!deviceIoControlPtr(drive, IOCTL_DISK_GET_CACHE_INFORMATION, nullptr, 0, record.data(),
+                            static_cast<DWORD>(record.size()), &returned, nullptr) ||
+        returned != record.size() || !isWellFormed(record)) {
         return false;
     }
-    cache.WriteCacheEnabled = enable ? 1 : 0;
+    record[offsetof(DISK_CACHE_INFORMATION, WriteCacheEnabled)] = enable ? 1 : 0;
     Platform::SetLastError(0);
-    return deviceIoControlPtr(drive, IOCTL_DISK_SET_CACHE_INFORMATION, &cache, sizeof cache, nullptr, 0,
-                              &returned, nullptr) != FALSE;
+    return deviceIoControlPtr(drive, IOCTL_DISK_SET_CACHE_INFORMATION, record.data(),
+                              static_cast<DWORD>(record.size()), nullptr, 0, &returned, nullptr) != FALSE;
 }
 
 Error setVolumeWriteCache(const RaidVolume& volume, bool enable) {
