@@ -276,12 +276,16 @@ void CIoctl::_realInvoke(CConsolidatedError& error, bool asynchronous, HANDLE ev
         if (asynchronous && event != nullptr) {
             Platform::SetEvent(event);
         }
-    } else if (lastError == ERROR_SUCCESS) {
-        // A failure without an error number counts as success; the reply stays unverified.
     } else if (lastError == ERROR_BUSY) {
         error.SetError(Error::GENERAL_ERROR_DRIVER_BUSY, "Driver is Busy enumerating hardware");
     } else if (lastError == ERROR_IO_PENDING) {
         error.SetError(Error::IOCTL_ERROR_ASYNC_PENDING, static_cast<const char*>(nullptr));
+    } else if (lastError == ERROR_SUCCESS) {
+        // A failed send is a failure even without an error number; it takes one
+        // that no retry or legacy fallback reacts to.
+        error.SetStatus(Error::ERROR_TYPE_WIN32, SEND_FAILED_WITHOUT_ERROR,
+                        "Error calling DeviceIoControl() in CIoctl::_realInvoke");
+        error.AddDebugInformation("DeviceIoControl() failed with last error 0");
     } else {
         error.SetStatus(Error::ERROR_TYPE_WIN32, lastError,
                         "Error calling DeviceIoControl() in CIoctl::_realInvoke");

@@ -60,6 +60,8 @@ public:
     // Lock tries and the pause between them.
     static constexpr int LOCK_TRIES = 100;
     static constexpr DWORD LOCK_RETRY_MILLISECONDS = 100;
+    // The Win32 error of a send that failed while the last error was 0.
+    static constexpr DWORD SEND_FAILED_WITHOUT_ERROR = ERROR_INVALID_FUNCTION;
 
     // device: the address of a device locator entry or an operating-system handle.
     CIoctl(HANDLE device, DWORD controlCode, DWORD inBufferSize, DWORD outBufferSize, DWORD minimumReply);

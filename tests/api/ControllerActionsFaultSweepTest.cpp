@@ -22,8 +22,6 @@ namespace {
 using namespace ControllerActionSupport;
 using Sent = ModelTestSupport::SentRequest;
 
-// A send that fails with last error 0 counts as sent in the request framework,
-// so a request lost that way cannot show; the sweep does not try it.
 using ModelTestSupport::DriverFaultKinds;
 using ModelTestSupport::FaultKind;
 

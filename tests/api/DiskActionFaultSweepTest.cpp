@@ -21,7 +21,7 @@ using Server = Sim::Presets::MixedServer;
 using Sent = ModelTestSupport::SentRequest;
 
 constexpr std::size_t DISCOVERY_STRIDE = 10;
-// The fault kinds are shared out among this many tests of each action.
+// The runs of each action are shared out among this many tests.
 constexpr unsigned SHARDS = 3;
 
 using ModelTestSupport::FaultKind;
@@ -180,21 +180,21 @@ TEST_P(DiskActionFaultSweep, EveryRequestFailedOnceInEveryWay) {
     });
     ASSERT_EQ(roleAfterDiscovery(disk), action.after);
 
-    std::vector<const FaultKind*> kinds;
-    for (std::size_t index = shard; index < faultKinds().size(); index += SHARDS) {
-        kinds.push_back(&faultKinds()[index]);
-    }
+    const std::vector<FaultKind>& kinds = faultKinds();
     std::vector<Run> runs;
     bool change = false;
     for (std::size_t position = 0; position < sent.size(); ++position) {
         change = change || startsTheChange(sent[position]);
         std::size_t sample = position / DISCOVERY_STRIDE;
         if (change) {
-            for (const FaultKind* fault : kinds) {
-                runs.push_back({sent[position], fault});
+            // Each way in one of the shards, which take the ways in turn from request to request.
+            for (std::size_t k = 0; k < kinds.size(); ++k) {
+                if ((position + k) % SHARDS == shard) {
+                    runs.push_back({sent[position], &kinds[k]});
+                }
             }
         } else if (position % DISCOVERY_STRIDE == 0 && sample % SHARDS == shard) {
-            runs.push_back({sent[position], kinds[(sample / SHARDS) % kinds.size()]});
+            runs.push_back({sent[position], &kinds[(sample / SHARDS) % kinds.size()]});
         }
     }
     ASSERT_TRUE(change);

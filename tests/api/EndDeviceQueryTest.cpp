@@ -146,7 +146,7 @@ TEST_F(EndDeviceQueryTest, AHandleThatMatchesNoDiskNamesTheWorker) {
     EXPECT_EQ(outcome.message, "Invalid Handle passed in internalKraGetEndDeviceInfo, Received: 777");
 }
 
-TEST_F(EndDeviceQueryTest, AMemberRecordThatFailsItsGetterLeavesTheDeviceEventSignalled) {
+TEST_F(EndDeviceQueryTest, AMemberRecordSendThatFailsWithoutAnErrorNumberIsReportedAndFreesTheEvent) {
     Sim::Presets::BuildMixedServer(machine_);
     DWORD session = openSession();
     DWORD member = 0;
@@ -158,11 +158,12 @@ TEST_F(EndDeviceQueryTest, AMemberRecordThatFailsItsGetterLeavesTheDeviceEventSi
         }
     }
     ASSERT_NE(member, 0u);
-    // A send that fails without an error number counts as sent; the member
-    // record's getter then finds the reply unverified and throws.
+    // A send that fails without an error number is a failed send, not a reply.
     machine_.InjectFault(Sim::Faults::Win32Error("raid.get.group6", 0));
     _KRA_EndDeviceInfo info{};
-    EXPECT_THROW(KraGetEndDeviceInfo(session, member, &info), CConsolidatedError);
+    ApiTestSupport::Outcome failed = ApiTestSupport::Take(KraGetEndDeviceInfo(session, member, &info));
+    EXPECT_EQ(failed.errorType, 1u);
+    EXPECT_EQ(failed.errorCode, 0x20000001u);
     machine_.ClearFaults();
     for (int index = 0; index < DeviceLocator::EntryCount(); ++index) {
         HANDLE event = DeviceLocator::GetEntry(index)->event;

@@ -234,6 +234,22 @@ TEST_F(VolumeCreateFlowTest, FailurePastTheParseStepGivesTheClaimedDisksBack) {
     EXPECT_EQ(store().VolumeCount(), 0u);
 }
 
+TEST_F(VolumeCreateFlowTest, CreateTriggerThatFailsWithoutAnErrorNumberFailsTheCreate) {
+    // The fourth trigger: after the two claims and the parse step.
+    machine_.InjectFault(Sim::Faults::Win32Error("raid.set.field74", 0, 4));
+    Created created = createMirror(0);
+    std::vector<Sim::LoggedRequest> triggers = machine_.LogOf("raid.set.field74");
+    ASSERT_GE(triggers.size(), 4u);
+    EXPECT_EQ(Platform::ReadLe32(&triggers[3].input[TestSupport::RequestLog::DATA]), 5u);
+    EXPECT_FALSE(created.result.Succeeded());
+    EXPECT_EQ(created.result.errorType, 1u);
+    EXPECT_EQ(created.handle, 0xFFFFFFFFu);
+    EXPECT_EQ(store().VolumeCount(), 0u);
+    EXPECT_FALSE(volumeNamed(MIRROR).has_value());
+    EXPECT_EQ(roleOf(diskInfo(FREE_DISKS[2])), PASS_THROUGH);
+    EXPECT_EQ(roleOf(diskInfo(FREE_DISKS[3])), PASS_THROUGH);
+}
+
 TEST_F(VolumeCreateFlowTest, FailureBeforeTheParseStepLeavesTheClaims) {
     machine_.InjectFault(Sim::Faults::RaidStatusWord("raid.set.field200", 11));
     Created created = createMirror(0);

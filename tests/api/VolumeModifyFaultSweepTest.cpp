@@ -3,10 +3,10 @@
 // fails with an error or succeeds and the picture shows it; no other volume
 // changes, every device event is free afterwards, and nothing leaks
 // (AddressSanitizer). Every request of the change itself is failed twice: with
-// an error or a busy driver, and with one of the malformed replies or a
-// refusing status word, each in turn; of the discovery each change starts with,
-// every fortieth request, with an error or a busy driver in turn: the discovery
-// has sweeps of its own.
+// a failed send (an error, last error 0 or a busy driver), and with one of the
+// malformed replies or a refusing status word, each in turn; of the discovery
+// each change starts with, every fortieth request, with a failed send in turn:
+// the discovery has sweeps of its own.
 #include "VolumeModifyTestMachine.h"
 
 #include "locator/DeviceLocatorTable.h"
@@ -34,8 +34,9 @@ const std::vector<FaultKind>& faultKinds() {
 }
 
 constexpr std::size_t DISCOVERY_SAMPLE = 40;
-// The first two kinds are the error and the busy driver; the others malform the reply.
-constexpr std::size_t PLAIN = 2;
+// The first three kinds fail the send (an error, last error 0, a busy driver);
+// the others malform the reply.
+constexpr std::size_t PLAIN = 3;
 
 // A change on the mixed server's NVMe RAID 0 volume with one of its free disks.
 struct Change {

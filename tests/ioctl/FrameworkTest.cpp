@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -51,32 +52,37 @@ TEST_F(FrameworkTest, SecondInvokeAfterVerifiedSendIsRefusedUntilReset) {
 }
 
 TEST_F(FrameworkTest, SendFailuresAreMappedFromTheLastError) {
+    const char* const sendFailed = "Error calling DeviceIoControl() in CIoctl::_realInvoke";
     struct SendCase {
         DWORD lastError;
         DWORD type;
         DWORD code;
         const char* message;
-        const char* debug;
+        std::string debug;
+        DWORD win32Error;
     } cases[] = {
-        {170, 4, 0xA00000AA, "Driver is Busy enumerating hardware", ""},
-        {997, 4, 0xA0030131, "", ""},
-        {5, 1, 0x20000001, "", "Error calling DeviceIoControl() in CIoctl::_realInvoke"},
-        {31, 1, 0x20000001, "", "Error calling DeviceIoControl() in CIoctl::_realInvoke"},
+        {170, 4, 0xA00000AA, "Driver is Busy enumerating hardware", "", 0},
+        {997, 4, 0xA0030131, "", "", 0},
+        {5, 1, 0x20000001, "", sendFailed, 5},
+        {31, 1, 0x20000001, "", sendFailed, 31},
+        // A failure without an error number is a failure all the same.
+        {0, 1, 0x20000001, "", std::string(sendFailed) + "\nDeviceIoControl() failed with last error 0",
+         ERROR_INVALID_FUNCTION},
     };
     for (const SendCase& send : cases) {
         SCOPED_TRACE(send.lastError);
         machine_.ClearFaults();
         machine_.InjectFault(Sim::Faults::Win32Error(Kinds::PORT_MAP, send.lastError));
         CIoctlMpGetPortDeviceMap request(entry_, 0);
+        request.SetAutoVerify(true);
         CConsolidatedError error = request.Invoke();
         ExpectError(error, send.type, send.code, send.message);
         EXPECT_EQ(error.DebugInformationText(), send.debug);
-        if (send.type == 1) {
-            EXPECT_EQ(error.GetWin32Error(), send.lastError);
-        }
+        EXPECT_EQ(error.GetWin32Error(), send.win32Error);
         ExpectError(request.GetStatus(), send.type, send.code, send.message);
         ExpectError(request.Verify(), 4, 0xA0030132);
         EXPECT_FALSE(request.IsPerformed());
+        EXPECT_THROW(request.GetPortDeviceMap(), CConsolidatedError);
     }
 }
 
@@ -91,18 +97,6 @@ TEST_F(FrameworkTest, BusyRequestCanBeInvokedAgainAtOnce) {
     EXPECT_EQ(request.GetStatus().ErrorMessageText(), "");
     EXPECT_EQ(request.GetStatus().ErrorCodeStringText(), "No Error");
     EXPECT_EQ(machine_.CountOf(Kinds::AHCI_INFO), 2u);
-}
-
-TEST_F(FrameworkTest, FailureWithoutLastErrorCountsAsSuccessButStaysUnverified) {
-    machine_.InjectFault(Sim::Faults::Win32Error(Kinds::AHCI_INFO, 0));
-    CIoctlMpGetAhciInfo request(entry_);
-    request.SetAutoVerify(true);
-    ExpectSuccess(request.Invoke());
-    EXPECT_FALSE(request.IsPerformed());
-    ExpectSuccess(request.GetStatus());
-    // Nothing came back, so verification finds the reply too short.
-    ExpectError(request.Verify(), 4, 0xA0040403,
-                "Short driver response in CIoctl::_realVerify, BytesReturned: 0, BytesExpected: 28");
 }
 
 TEST_F(FrameworkTest, InputTooSmallForTheStructureFailsBeforeSending) {

@@ -99,10 +99,14 @@ TEST_F(LegacyFallbackTest, OnlyTheRequestsOwnErrorSwitchesAndOnlyOnce) {
         const char* kind;
         DWORD error;
         bool switches;
+        // The Win32 error reported when the request does not switch.
+        DWORD reported;
     } cases[] = {
-        {"capabilities on 87", Kinds::AHCI_INFO, 87, false},
-        {"version on 31", Kinds::RAID_VERSION, 31, false},
-        {"capabilities on 31", Kinds::AHCI_INFO, 31, true},
+        {"capabilities on 87", Kinds::AHCI_INFO, 87, false, 87},
+        {"version on 31", Kinds::RAID_VERSION, 31, false, 31},
+        {"capabilities on 0", Kinds::AHCI_INFO, 0, false, ERROR_INVALID_FUNCTION},
+        {"version on 0", Kinds::RAID_VERSION, 0, false, ERROR_INVALID_FUNCTION},
+        {"capabilities on 31", Kinds::AHCI_INFO, 31, true, 0},
     };
     for (const auto& refusal : cases) {
         SCOPED_TRACE(refusal.name);
@@ -124,7 +128,7 @@ TEST_F(LegacyFallbackTest, OnlyTheRequestsOwnErrorSwitchesAndOnlyOnce) {
             EXPECT_EQ(machine_.CountOf(refusal.kind) - before, 2u);
         } else {
             ExpectError(error, 1, 0x20000001);
-            EXPECT_EQ(error.GetWin32Error(), refusal.error);
+            EXPECT_EQ(error.GetWin32Error(), refusal.reported);
             EXPECT_EQ(machine_.CountOf(refusal.kind) - before, 1u);
         }
     }

@@ -74,12 +74,13 @@ struct FaultKind {
     std::function<Sim::Fault(const SentRequest&)> make;
 };
 
-// The ways of the fault sweeps: a Win32 error, a busy driver, a bad header, a
-// failing return code, a short reply and an overrun.
+// The ways of the fault sweeps: a Win32 error, a failed send with last error 0,
+// a busy driver, a bad header, a failing return code, a short reply and an overrun.
 inline const std::vector<FaultKind>& DriverFaultKinds() {
     static const std::vector<FaultKind> kinds = {
         {"win32",
          [](const SentRequest& s) { return Sim::Faults::Win32Error(s.kind, ERROR_NOT_READY, s.call); }},
+        {"last error 0", [](const SentRequest& s) { return Sim::Faults::Win32Error(s.kind, 0, s.call); }},
         {"busy", [](const SentRequest& s) { return Sim::Faults::Busy(s.kind, s.call); }},
         {"header", [](const SentRequest& s) { return Sim::Faults::HeaderLength(s.kind, 12, s.call); }},
         {"return code", [](const SentRequest& s) { return Sim::Faults::ReturnCode(s.kind, 5, s.call); }},
