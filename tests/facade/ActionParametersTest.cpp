@@ -44,7 +44,7 @@ struct DocumentedAction {
 };
 
 std::string headerText() {
-    std::ifstream file(AXO_TESTDATA_DIR "/../../src/facade/ActionParameters.h");
+    std::ifstream file(AXO_SOURCE_DIR "/src/facade/ActionParameters.h");
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
